@@ -1,0 +1,65 @@
+#pragma once
+
+#include "PlatformStore.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+namespace quolva {
+
+// The one shared, in-memory copy of the user's preferences. Key names and text
+// values are enciphered (see PrefsCipher.h); integers and truth values are stored
+// plain under the enciphered key. Reads are lookups in memory; a write updates
+// memory at once and then the platform store, and reports whether that worked.
+class PreferenceStore {
+public:
+    // The shared instance; null until openPreferenceStore has completed.
+    static PreferenceStore* instance();
+
+    explicit PreferenceStore(std::unique_ptr<PlatformStore> platform);
+
+    QCoro::Task<bool> reload();
+
+    std::optional<QString> readEncryptedString(const QString& name) const;
+    QCoro::Task<bool> setEncryptedString(const QString& name, const QString& text);
+    std::optional<qint64> readIntPref(const QString& name) const;
+    QCoro::Task<bool> setIntPref(const QString& name, qint64 value);
+    bool readBoolPref(const QString& name, bool defaultValue = false) const;
+    QCoro::Task<bool> setBoolPref(const QString& name, bool value);
+    QCoro::Task<bool> remove(const QString& name);
+
+    static QString storedKey(const QString& name);
+
+    PlatformStore& platform() { return *m_platform; }
+    void replaceMemory(PlatformStore::Map map) { m_memory = std::move(map); }
+    std::size_t entryCount() const { return m_memory.size(); }
+
+private:
+    bool writeThrough(const QString& name, const QVariant& value);
+
+    std::unique_ptr<PlatformStore> m_platform;
+    PlatformStore::Map m_memory;
+};
+
+// Opens the shared store at the default location (or the given file) and loads
+// every value. Callers that overlap share one opening; a failed opening is
+// forgotten so the next call starts afresh.
+QCoro::Task<PreferenceStore*> openPreferenceStore(const QString& filePath = {});
+// Re-reads the shared store from disk.
+QCoro::Task<bool> reloadPreferences();
+// Drops the shared instance (tests only).
+void resetPreferenceStoreForTesting();
+
+// Shorthands on the shared instance.
+std::optional<QString> readEncryptedString(const QString& name);
+QCoro::Task<bool> setEncryptedString(const QString& name, const QString& text);
+std::optional<qint64> readIntPref(const QString& name);
+QCoro::Task<bool> setIntPref(const QString& name, qint64 value);
+bool readBoolPref(const QString& name, bool defaultValue = false);
+QCoro::Task<bool> setBoolPref(const QString& name, bool value);
+QCoro::Task<> removeAuthToken();
+
+} // namespace quolva

@@ -1,0 +1,161 @@
+#include "PrefsCipher.h"
+
+#include "DeploymentSettings.h"
+
+#include <QStringDecoder>
+#include <openssl/evp.h>
+#include <memory>
+
+namespace quolva {
+
+namespace {
+constexpr int kIvLength = 16;
+constexpr int kTagLength = 16;
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+QByteArray keyBytes(const QString& key)
+{
+    // The key is exactly 32 UTF-8 bytes by contract; pad or cut so a bad setting
+    // cannot read past the buffer. checkDeploymentSettings reports it at start.
+    QByteArray bytes = key.toUtf8();
+    bytes.resize(32, '\0');
+    return bytes;
+}
+} // namespace
+
+AesGcmCipher::AesGcmCipher(const QString& key, const QString& associatedData)
+    : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8())
+{
+}
+
+QString AesGcmCipher::encrypt(const QString& plain) const
+{
+    const QByteArray input = plain.toUtf8();
+    const unsigned char iv[kIvLength] = {};
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    QByteArray out(input.size() + kTagLength, '\0');
+    int len = 0;
+    int total = 0;
+    auto* outData = reinterpret_cast<unsigned char*>(out.data());
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
+                           iv) != 1)
+        return {};
+    if (!m_associatedData.isEmpty() &&
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+                          int(m_associatedData.size())) != 1)
+        return {};
+    if (EVP_EncryptUpdate(ctx.get(), outData, &len, reinterpret_cast<const unsigned char*>(input.constData()),
+                          int(input.size())) != 1)
+        return {};
+    total = len;
+    if (EVP_EncryptFinal_ex(ctx.get(), outData + total, &len) != 1)
+        return {};
+    total += len;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, outData + total) != 1)
+        return {};
+    out.resize(total + kTagLength);
+    return QString::fromLatin1(out.toBase64());
+}
+
+std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const
+{
+    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < kTagLength)
+        return std::nullopt;
+    const QByteArray& data = decoded.decoded;
+    const int cipherLength = int(data.size()) - kTagLength;
+    const unsigned char iv[kIvLength] = {};
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    QByteArray plain(cipherLength + 16, '\0');
+    auto* plainData = reinterpret_cast<unsigned char*>(plain.data());
+    int len = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
+                           iv) != 1)
+        return std::nullopt;
+    if (!m_associatedData.isEmpty() &&
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+                          int(m_associatedData.size())) != 1)
+        return std::nullopt;
+    if (EVP_DecryptUpdate(ctx.get(), plainData, &len, reinterpret_cast<const unsigned char*>(data.constData()),
+                          cipherLength) != 1)
+        return std::nullopt;
+    int total = len;
+    QByteArray tag = data.right(kTagLength);
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag.data()) != 1)
+        return std::nullopt;
+    if (EVP_DecryptFinal_ex(ctx.get(), plainData + total, &len) != 1)
+        return std::nullopt;
+    total += len;
+    plain.resize(total);
+    return plain;
+}
+
+QString AesGcmCipher::decrypt(const QString& stored) const
+{
+    const auto bytes = decryptBytes(stored);
+    if (!bytes)
+        return stored;
+    return QString::fromUtf8(*bytes);
+}
+
+const AesGcmCipher& prefsCipher()
+{
+    static const AesGcmCipher cipher(deployment().storeKey, deployment().storeAssociatedData);
+    return cipher;
+}
+
+const AesGcmCipher& secondaryCipher()
+{
+    static const AesGcmCipher cipher(deployment().secondaryKey, deployment().secondaryAssociatedData);
+    return cipher;
+}
+
+QString encryptPrefText(const QString& text)
+{
+    return prefsCipher().encrypt(text);
+}
+
+std::optional<QString> decryptPrefText(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return prefsCipher().decrypt(*text);
+}
+
+QString decodeBase64UrlText(const QString& text)
+{
+    QByteArray input = text.trimmed().toLatin1();
+    if (text.isEmpty())
+        return text;
+    for (QChar c : text) {
+        if (c.unicode() > 0x7f)
+            return text;
+    }
+    const bool urlSafe = input.contains('-') || input.contains('_');
+    const auto options = (urlSafe ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding) |
+                         QByteArray::AbortOnBase64DecodingErrors;
+    const auto decoded = QByteArray::fromBase64Encoding(input, options);
+    if (!decoded)
+        return text;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString result = utf8.decode(decoded.decoded);
+    if (utf8.hasError())
+        return text;
+    return result;
+}
+
+QString decryptBuiltInValue()
+{
+    const QString& constant = deployment().builtInCipherText;
+    const auto bytes = secondaryCipher().decryptBytes(constant);
+    if (!bytes)
+        return constant;
+    return QString::fromUtf8(*bytes);
+}
+
+} // namespace quolva
