@@ -10,7 +10,7 @@ namespace {
 QCoro::Task<> startUp(QQmlApplicationEngine& engine)
 {
     co_await quolva::openPreferenceStore();
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quolva/App/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
 }
 } // namespace
 
