@@ -1,0 +1,155 @@
+#include "RoutingRules.h"
+
+#include "PreferenceKeys.h"
+#include "PreferenceStore.h"
+
+#include <array>
+
+namespace quolva {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+constexpr std::array kMatcherNames = {"domain", "full", "keyword", "geoSite", "geoIp"};
+
+// A member as text: strings as they are, numbers and truth values in their JSON
+// form; missing or null as none.
+std::optional<QString> memberText(const Json& object, const char* name)
+{
+    const auto it = object.find(name);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number() || it->is_boolean())
+        return QString::fromStdString(it->dump());
+    return QString::fromStdString(it->dump());
+}
+
+bool isKnownStrategy(const QString& s)
+{
+    return s == QLatin1String("AsIs") || s == QLatin1String("IPIfNonMatch") || s == QLatin1String("IPOnDemand");
+}
+} // namespace
+
+QString matcherTypeName(RoutingMatcherType type)
+{
+    return QString::fromLatin1(kMatcherNames[std::size_t(type)]);
+}
+
+RoutingMatcherType matcherTypeByName(const std::optional<QString>& name)
+{
+    if (name) {
+        for (std::size_t i = 0; i < kMatcherNames.size(); ++i) {
+            if (*name == QLatin1String(kMatcherNames[i]))
+                return RoutingMatcherType(i);
+        }
+    }
+    return RoutingMatcherType::domain;
+}
+
+RoutingRuleSet RoutingRuleSet::copyWith(std::optional<RoutingRuleList> newDirect,
+                                        std::optional<RoutingRuleList> newProxy,
+                                        std::optional<RoutingRuleList> newBlock,
+                                        std::optional<QString> newStrategy) const
+{
+    RoutingRuleSet set = *this;
+    if (newDirect)
+        set.direct = std::move(*newDirect);
+    if (newProxy)
+        set.proxy = std::move(*newProxy);
+    if (newBlock)
+        set.block = std::move(*newBlock);
+    if (newStrategy)
+        set.domainStrategy = std::move(*newStrategy);
+    return set;
+}
+
+Json routingRuleToJson(const RoutingRule& rule)
+{
+    Json object = Json::object();
+    object["type"] = matcherTypeName(rule.matcher).toStdString();
+    object["value"] = rule.value.toStdString();
+    return object;
+}
+
+Json routingRulesToJson(const RoutingRuleSet& set)
+{
+    auto list = [](const RoutingRuleList& rules) {
+        Json array = Json::array();
+        for (const auto& rule : rules)
+            array.push_back(routingRuleToJson(rule));
+        return array;
+    };
+    Json object = Json::object();
+    object["direct"] = list(set.direct);
+    object["proxy"] = list(set.proxy);
+    object["block"] = list(set.block);
+    object["domainStrategy"] = set.domainStrategy.toStdString();
+    return object;
+}
+
+QString routingRulesToJsonText(const RoutingRuleSet& set)
+{
+    return QString::fromStdString(routingRulesToJson(set).dump());
+}
+
+std::optional<RoutingRule> parseRoutingRule(const Json& item)
+{
+    if (!item.is_object())
+        return std::nullopt;
+    const QString value = memberText(item, "value").value_or(QString()).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return RoutingRule{matcherTypeByName(memberText(item, "type")), value};
+}
+
+RoutingRuleList parseRuleList(const Json& value)
+{
+    RoutingRuleList rules;
+    if (!value.is_array())
+        return rules;
+    for (const auto& item : value) {
+        if (auto rule = parseRoutingRule(item))
+            rules.append(std::move(*rule));
+    }
+    return rules;
+}
+
+RoutingRuleSet parseRoutingRuleSetMap(const Json& map)
+{
+    RoutingRuleSet set;
+    const QString strategy = memberText(map, "domainStrategy").value_or(QString());
+    set.domainStrategy = isKnownStrategy(strategy) ? strategy : QStringLiteral("IPIfNonMatch");
+    const Json none;
+    auto member = [&](const char* name) -> const Json& {
+        const auto it = map.find(name);
+        return it == map.end() ? none : *it;
+    };
+    set.direct = parseRuleList(member("direct"));
+    set.proxy = parseRuleList(member("proxy"));
+    set.block = parseRuleList(member("block"));
+    return set;
+}
+
+RoutingRuleSet parseRoutingRuleSet(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return {};
+    const Json doc = Json::parse(text->toStdString(), nullptr, false);
+    if (!doc.is_object())
+        return {};
+    return parseRoutingRuleSetMap(doc);
+}
+
+RoutingRuleSet loadRoutingRules()
+{
+    return parseRoutingRuleSet(readEncryptedString(prefs::kRoutingManagerRules));
+}
+
+QCoro::Task<bool> persistRoutingRules(RoutingRuleSet set)
+{
+    co_return co_await setEncryptedString(prefs::kRoutingManagerRules, routingRulesToJsonText(set));
+}
+
+} // namespace quolva
