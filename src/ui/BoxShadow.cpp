@@ -1,0 +1,168 @@
+#include "BoxShadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace quolva {
+
+namespace {
+
+// One pass of a box blur over one channel, along rows (stride 1) or columns.
+void boxBlurPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal) {
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const float scale = 1.0f / float(2 * r + 1);
+    for (int line = 0; line < lines; ++line) {
+        const auto at = [&](int i) -> float {
+            if (i < 0 || i >= length)
+                return 0.0f;
+            return horizontal ? src[line * w + i] : src[i * w + line];
+        };
+        float sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += at(i);
+        for (int i = 0; i < length; ++i) {
+            (horizontal ? dst[line * w + i] : dst[i * w + line]) = sum * scale;
+            sum += at(i + r + 1) - at(i - r);
+        }
+    }
+}
+
+// Three box blurs approximate a Gaussian of the given sigma.
+void gaussianApprox(std::vector<float>& data, int w, int h, double sigma) {
+    if (sigma < 0.5)
+        return;
+    const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    const int r = std::max(1, int(std::floor((ideal - 1.0) / 2.0)));
+    std::vector<float> tmp(data.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurPass(data, tmp, w, h, r, true);
+        boxBlurPass(tmp, data, w, h, r, false);
+    }
+}
+
+} // namespace
+
+BoxShadow::BoxShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setZ(-1);
+    setAntialiasing(true);
+    followParent();
+}
+
+#define QUOLVA_SHADOW_SETTER(Name, member)                                                                   \
+    void BoxShadow::Name(qreal v) {                                                                          \
+        if (qFuzzyCompare(member + 1, v + 1))                                                                \
+            return;                                                                                          \
+        member = v;                                                                                          \
+        changed();                                                                                           \
+    }
+QUOLVA_SHADOW_SETTER(setDx, m_dx)
+QUOLVA_SHADOW_SETTER(setDy, m_dy)
+QUOLVA_SHADOW_SETTER(setBlur, m_blur)
+QUOLVA_SHADOW_SETTER(setSpread, m_spread)
+QUOLVA_SHADOW_SETTER(setRadius, m_radius)
+#undef QUOLVA_SHADOW_SETTER
+
+void BoxShadow::setColor(const QColor& c) {
+    if (c == m_color)
+        return;
+    m_color = c;
+    changed();
+}
+
+void BoxShadow::changed() {
+    followParent();
+    Q_EMIT shadowChanged();
+    update();
+}
+
+void BoxShadow::itemChange(ItemChange change, const ItemChangeData& data) {
+    if (change == ItemParentHasChanged)
+        followParent();
+    QQuickPaintedItem::itemChange(change, data);
+}
+
+void BoxShadow::followParent() {
+    QQuickItem* p = parentItem();
+    disconnect(m_widthConnection);
+    disconnect(m_heightConnection);
+    if (!p)
+        return;
+    m_widthConnection = connect(p, &QQuickItem::widthChanged, this, &BoxShadow::followParent);
+    m_heightConnection = connect(p, &QQuickItem::heightChanged, this, &BoxShadow::followParent);
+    const qreal margin = std::ceil(m_blur * 1.5 + std::abs(m_spread) + 1);
+    setX(m_dx - margin);
+    setY(m_dy - margin);
+    setSize(QSizeF(p->width() + 2 * margin, p->height() + 2 * margin));
+    update();
+}
+
+QImage BoxShadow::shadowMask(QSizeF box, qreal radius, qreal blur, qreal spread, qreal scale, int* margin) {
+    const double sigma = blur > 0 ? blur * 0.57735 + 0.5 : 0.0;
+    const int m = int(std::ceil(blur * 1.5 + std::abs(spread) + 1));
+    if (margin)
+        *margin = m;
+    const int w = std::max(1, int(std::ceil((box.width() + 2 * m) * scale)));
+    const int h = std::max(1, int(std::ceil((box.height() + 2 * m) * scale)));
+    QImage shape(w, h, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        const QRectF r(m - spread, m - spread, box.width() + 2 * spread, box.height() + 2 * spread);
+        QPainterPath path;
+        const qreal rr = std::max<qreal>(0, std::min({radius + spread, r.width() / 2, r.height() / 2}));
+        path.addRoundedRect(r, rr, rr);
+        p.fillPath(path, Qt::black);
+    }
+    std::vector<float> data(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = shape.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            data[size_t(y) * w + x] = line[x];
+    }
+    gaussianApprox(data, w, h, sigma * scale);
+    QImage out(w, h, QImage::Format_Alpha8);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = uchar(std::clamp(int(std::lround(data[size_t(y) * w + x])), 0, 255));
+    }
+    return out;
+}
+
+void BoxShadow::paint(QPainter* painter) {
+    QQuickItem* p = parentItem();
+    if (!p || m_color.alpha() == 0 || p->width() <= 0 || p->height() <= 0)
+        return;
+    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QString key = QStringLiteral("%1x%2 r%3 b%4 s%5 @%6 %7")
+                            .arg(p->width())
+                            .arg(p->height())
+                            .arg(m_radius)
+                            .arg(m_blur)
+                            .arg(m_spread)
+                            .arg(scale)
+                            .arg(m_color.name(QColor::HexArgb));
+    if (key != m_cacheKey) {
+        const QImage mask = shadowMask(p->size(), m_radius, m_blur, m_spread, scale, nullptr);
+        QImage coloured(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        coloured.fill(Qt::transparent);
+        QPainter cp(&coloured);
+        cp.drawImage(0, 0, mask);
+        cp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        cp.fillRect(coloured.rect(), m_color);
+        cp.end();
+        coloured.setDevicePixelRatio(scale);
+        m_cache = coloured;
+        m_cacheKey = key;
+    }
+    painter->drawImage(QPointF(0, 0), m_cache);
+}
+
+} // namespace quolva

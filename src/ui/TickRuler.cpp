@@ -1,0 +1,39 @@
+#include "TickRuler.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace quolva {
+
+std::vector<RulerTick> rulerTicks(double width, double spacing) {
+    std::vector<RulerTick> ticks;
+    if (!(width >= 0) || spacing <= 0)
+        return ticks;
+    const int n = int(std::floor(width / spacing));
+    const double start = (width - spacing * n) / 2.0;
+    ticks.reserve(size_t(n) + 1);
+    for (int j = 0; j <= n; ++j)
+        ticks.push_back({spacing * j + start, j % 5 == 0});
+    return ticks;
+}
+
+TickRulerPainter::TickRulerPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    // Only a size change needs a repaint: colour and spacing never change.
+    connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
+    connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+}
+
+void TickRulerPainter::paint(QPainter* painter) {
+    const double h = height();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor major(0xd4, 0x18, 0x35, kMajorAlpha);
+    QColor minor(0xd4, 0x18, 0x35, kMinorAlpha);
+    for (const auto& tick : rulerTicks(width(), kSpacing)) {
+        QPen pen(tick.major ? major : minor, kStroke, Qt::SolidLine, Qt::RoundCap);
+        painter->setPen(pen);
+        painter->drawLine(QPointF(tick.x, tick.major ? 0.0 : h / 2.0), QPointF(tick.x, h));
+    }
+}
+
+} // namespace quolva

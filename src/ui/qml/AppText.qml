@@ -1,0 +1,28 @@
+import QtQuick
+import Quolva.Ui
+
+// appTextStyle: BeVietnamPro with exactly the given weight, size, colour, letter
+// spacing and line height (a multiple of the size). Sizes are pixels, so the
+// system's text scaling never changes them.
+Text {
+    property int weight: 400
+    property real size: 14
+    property real lineHeightFactor: 0
+    property real spacing: 0
+
+    color: "#111827"
+    font.family: Theme.appFamily
+    font.weight: weight
+    font.pixelSize: size
+    font.letterSpacing: spacing
+    lineHeightMode: Text.FixedHeight
+    lineHeight: lineHeightFactor > 0 ? Math.round(size * lineHeightFactor) : Math.ceil(fontMetrics.height)
+    textFormat: Text.PlainText
+
+    FontMetrics {
+        id: fontMetrics
+        font.family: Theme.appFamily
+        font.weight: parent.weight
+        font.pixelSize: parent.size
+    }
+}

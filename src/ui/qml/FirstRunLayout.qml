@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quolva.Ui
+
+// The frame of the language and welcome screens: a centred scrolling area that
+// fills the free height (24 above, 16 below, content at least the visible height
+// less 40), then the footer; 24 of padding left and right, 20 at the bottom.
+Rectangle {
+    id: root
+    default property alias content: centre.data
+    property alias footer: footerHolder.data
+
+    color: Theme.palette.page
+
+    Flickable {
+        id: flick
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: footerHolder.top
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        contentWidth: width
+        contentHeight: Math.max(height, centre.implicitHeight + 40)
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        Column {
+            id: centre
+            width: flick.width
+            y: 24 + Math.max(0, (flick.height - 40 - implicitHeight) / 2)
+        }
+    }
+    Column {
+        id: footerHolder
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 20
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import Quolva.Ui
+
+// The modal layer of the root view: each modal page or sheet over a barrier of
+// black at 35 %, fading and rising in over 220 ms.
+Item {
+    id: root
+    anchors.fill: parent
+    z: 900
+
+    // Opening runs the ease-out-cubic curve; closing runs it backwards in time.
+    readonly property var openCurve: [0.215, 0.61, 0.355, 1, 1, 1]
+    readonly property var closeCurve: [0.645, 0, 0.785, 0.39, 1, 1]
+
+    function openModal(url, properties, kind) {
+        const component = Qt.createComponent(url)
+        if (component.status !== Component.Ready) {
+            console.warn("ModalHost:", component.errorString())
+            return null
+        }
+        const frame = frameComponent.createObject(root, { kind: kind })
+        const page = component.createObject(frame.holder, properties)
+        if (!page) {
+            frame.destroy()
+            return null
+        }
+        frame.page = page
+        frame.progress = 1
+        return frame
+    }
+
+    function closeModal(frame) {
+        if (frame)
+            frame.close()
+    }
+
+    Component.onCompleted: Navigator.attachModalLayer(root)
+
+    Component {
+        id: frameComponent
+        Item {
+            id: frame
+            property int kind: 0 // 0 page, 1 sheet
+            property Item page: null
+            property bool closing: false
+            property real progress: 0
+            readonly property alias holder: holder
+            anchors.fill: parent
+
+            function close() {
+                closing = true
+                progress = 0
+            }
+
+            Behavior on progress {
+                NumberAnimation {
+                    duration: 220
+                    easing.type: Easing.Bezier
+                    easing.bezierCurve: frame.closing ? root.closeCurve : root.openCurve
+                    onRunningChanged: if (!running && frame.closing) frame.destroy()
+                }
+            }
+
+            Rectangle {
+                objectName: "modal-barrier"
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.35)
+                opacity: frame.progress
+                Accessible.role: Accessible.Button
+                Accessible.name: "modal"
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !frame.closing
+                    onClicked: Navigator.modalDismissed(frame)
+                }
+            }
+            Item {
+                id: holder
+                width: parent.width
+                height: frame.kind === 1 && frame.page ? frame.page.implicitHeight : parent.height
+                y: frame.kind === 1 ? parent.height - height + (1 - frame.progress) * height
+                                    : (1 - frame.progress) * 0.04 * height
+                opacity: frame.kind === 1 ? 1 : frame.progress
+                onChildrenChanged: if (children.length > 0) children[0].anchors.fill = holder
+            }
+        }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import Quolva.Ui
+
+// monoTextStyle: IBMPlexMono, weight 600 unless given; for figures.
+Text {
+    property int weight: 600
+    property real size: 14
+
+    color: "#111827"
+    font.family: Theme.monoFamily
+    font.weight: weight
+    font.pixelSize: size
+    textFormat: Text.PlainText
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quolva.Ui
+
+// The page layout of most screens: the page colour, the child padded by 24 with
+// a minimum height of the visible height less 18; scrollable pages scroll with 18
+// of space above, others sit in a box exactly that high.
+Rectangle {
+    id: root
+    property bool scrollable: true
+    property bool wrapper: false
+    default property alias content: holder.data
+    readonly property real availableHeight: height
+    readonly property real minContentHeight: Math.max(0, availableHeight - 18)
+
+    color: Theme.palette.page
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        anchors.topMargin: root.scrollable ? 18 : 0
+        contentWidth: width
+        contentHeight: padded.height
+        interactive: root.scrollable && contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+        Item {
+            id: padded
+            width: flick.width
+            height: root.scrollable ? Math.max(root.minContentHeight, holder.implicitHeight + 48) : root.minContentHeight
+            Item {
+                id: holder
+                anchors.fill: parent
+                anchors.margins: 24
+                implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
+            }
+        }
+    }
+}
