@@ -13,9 +13,10 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
   qml6-module-qtwebengine qml6-module-qttest qml6-module-qtqml
   qml6-module-qtquick-dialogs qml6-module-qt-labs-platform
-  libqt6svg6 qt6-qpa-plugins
+  qml6-module-qtqml-models qml6-module-qtquick-particles libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev nlohmann-json3-dev libssl-dev libbenchmark-dev
-  golang-go golang-v2ray-core-dev v2ray geoip-database
+  golang-go golang-v2ray-core-dev golang-starlark-dev golang-github-seiflotfy-cuckoofilter-dev
+  v2ray geoip-database
   shadowsocks-libev microsocks iperf3 iproute2 dnsutils
   liblwip-dev golang-gvisor-gvisor-dev
   fonts-noto-cjk xvfb xauth x11-utils imagemagick
