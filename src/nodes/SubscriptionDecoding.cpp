@@ -1,0 +1,306 @@
+#include "SubscriptionDecoding.h"
+
+#include "ShareLink.h"
+
+#include <DeploymentSettings.h>
+#include <PrefsCipher.h>
+#include <QByteArray>
+#include <QStringDecoder>
+#include <array>
+#include <memory>
+#include <openssl/evp.h>
+#include <vector>
+
+namespace quolva {
+
+namespace {
+
+constexpr int kIvLength = 16;
+
+// The alphabet's values by code point: a table for the BMP, a list for the rest.
+struct InvisibleAlphabet {
+    QString base64;
+    int count = 0;
+    std::vector<qint8> bmp = std::vector<qint8>(0x10000, -1);
+    std::vector<std::pair<char32_t, int>> astral;
+
+    int valueOf(char32_t codePoint) const {
+        if (codePoint < 0x10000)
+            return bmp[codePoint];
+        for (const auto& [cp, value] : astral) {
+            if (cp == codePoint)
+                return value;
+        }
+        return -1;
+    }
+};
+
+std::vector<char32_t> codePoints(const QString& text) {
+    std::vector<char32_t> points;
+    points.reserve(std::size_t(text.size()));
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            points.push_back(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            points.push_back(c.unicode());
+        }
+    }
+    return points;
+}
+
+const InvisibleAlphabet& alphabetFor(const QString& alphabetBase64) {
+    // Decoded once per alphabet text; the deployment's alphabet never changes in a run.
+    thread_local std::unique_ptr<InvisibleAlphabet> cached;
+    if (cached && cached->base64 == alphabetBase64)
+        return *cached;
+    auto alphabet = std::make_unique<InvisibleAlphabet>();
+    alphabet->base64 = alphabetBase64;
+    const QString characters = QString::fromUtf8(QByteArray::fromBase64(alphabetBase64.toLatin1()));
+    const auto points = codePoints(characters);
+    alphabet->count = int(points.size());
+    for (int value = 0; value < 16 && value < alphabet->count; ++value) {
+        const char32_t cp = points[std::size_t(value)];
+        if (alphabet->valueOf(cp) >= 0)
+            continue; // a repeated character keeps its first value
+        if (cp < 0x10000)
+            alphabet->bmp[cp] = qint8(value);
+        else
+            alphabet->astral.emplace_back(cp, value);
+    }
+    cached = std::move(alphabet);
+    return *cached;
+}
+
+std::optional<QByteArray> decryptBytes(const QString& text, const QString& passphrase) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    for (QChar c : text) {
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+    }
+    if (!decoded)
+        return std::nullopt;
+    const QByteArray& data = decoded.decoded;
+    const qsizetype cipherLength = data.size() - kIvLength;
+    if (cipherLength <= 0 || cipherLength % 16 != 0)
+        return std::nullopt;
+    const QByteArray secret = passphrase.toUtf8();
+    unsigned char key[EVP_MAX_MD_SIZE];
+    unsigned int keyLength = 0;
+    if (EVP_Digest(secret.constData(), std::size_t(secret.size()), key, &keyLength, EVP_sha256(), nullptr) !=
+        1)
+        return std::nullopt;
+
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        &EVP_CIPHER_CTX_free);
+    QByteArray plain(cipherLength + 16, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
+    int length = 0;
+    int total = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, in) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), out, &length, in + kIvLength, int(cipherLength)) != 1)
+        return std::nullopt;
+    total = length;
+    if (EVP_DecryptFinal_ex(ctx.get(), out + total, &length) != 1)
+        return std::nullopt;
+    total += length;
+    plain.resize(total);
+    return plain;
+}
+
+std::optional<QString> strictUtf8(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool isAsciiBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\n');
+}
+
+// Only ASCII blanks: several characters of the invisible alphabet count as
+// spaces or format characters elsewhere.
+QString trimAsciiBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isAsciiBlank(text[start]))
+        ++start;
+    while (end > start && isAsciiBlank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Base64 wrapped over several lines reads as one block.
+QString decodeBase64Layer(const QString& text) {
+    const QString decoded = decodeBase64UrlText(text);
+    if (decoded != text || !text.contains(QLatin1Char('\n')))
+        return decoded;
+    QString joined;
+    joined.reserve(text.size());
+    for (QChar c : text) {
+        if (isAsciiBlank(c))
+            continue;
+        const char16_t u = c.unicode();
+        const bool base64Char = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+                                u == '+' || u == '/' || u == '-' || u == '_' || u == '=';
+        if (!base64Char)
+            return text;
+    }
+    for (QChar c : text) {
+        if (!isAsciiBlank(c))
+            joined.append(c);
+    }
+    const QString unwrapped = decodeBase64UrlText(joined);
+    return unwrapped == joined ? text : unwrapped;
+}
+
+const QLatin1String kVietnam[] = {
+    QLatin1String("vnpt"), QLatin1String("ha noi"),      QLatin1String("hanoi"), QLatin1String("hn"),
+    QLatin1String("hcm"),  QLatin1String("ho chi minh"), QLatin1String("vn"),    QLatin1String("viet nam")};
+const QLatin1String kSingapore[] = {QLatin1String("singapore"), QLatin1String("sg")};
+const QLatin1String kHongKong[] = {QLatin1String("hk"), QLatin1String("hongkong"),
+                                   QLatin1String("hong kong")};
+
+} // namespace
+
+SubscriptionFormatError::SubscriptionFormatError(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
+
+QString decodeInvisibleText(const QString& text) {
+    return decodeInvisibleText(text, deployment().invisibleAlphabet);
+}
+
+QString decodeInvisibleText(const QString& text, const QString& alphabetBase64) {
+    const InvisibleAlphabet& alphabet = alphabetFor(alphabetBase64);
+    if (alphabet.count < 16)
+        throw SubscriptionFormatError(
+            QStringLiteral("Bảng visible không đủ 16 ký tự (len=%1).").arg(alphabet.count));
+    const auto points = codePoints(text);
+    if (points.size() % 2 != 0)
+        throw SubscriptionFormatError(QStringLiteral("Chuỗi mã hoá không hợp lệ (độ dài rune lẻ)."));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(points.size() / 2));
+    for (std::size_t i = 0; i < points.size(); i += 2) {
+        const int high = alphabet.valueOf(points[i]);
+        const int low = alphabet.valueOf(points[i + 1]);
+        if (high < 0 || low < 0)
+            throw SubscriptionFormatError(
+                QStringLiteral("Gặp ký tự không thuộc bảng visible tại vị trí %1.").arg(qulonglong(i)));
+        bytes.append(char(high * 16 + low));
+    }
+    const auto decoded = strictUtf8(bytes);
+    if (!decoded)
+        throw SubscriptionFormatError(QStringLiteral("Chuỗi giải mã không phải UTF-8 hợp lệ."));
+    return *decoded;
+}
+
+QString decryptWithPassphrase(const QString& text, const QString& passphrase) {
+    const auto plain = decryptBytes(text, passphrase);
+    if (!plain)
+        throw SubscriptionFormatError(QStringLiteral("Không giải mã được nội dung."));
+    return QString::fromUtf8(*plain);
+}
+
+QString peelSubscriptionLayers(const QString& content) {
+    QString text = content;
+    try {
+        text = decodeInvisibleText(trimAsciiBlanks(content));
+        // A plain text that is not valid UTF-8 means the layer was not there: a list
+        // in base64 can pass the padding check by chance.
+        if (const auto plain = decryptBytes(text, decryptBuiltInValue())) {
+            if (const auto decoded = strictUtf8(*plain))
+                text = *decoded;
+        }
+    } catch (const SubscriptionFormatError&) {
+    }
+    return decodeBase64Layer(text);
+}
+
+QStringList subscriptionLines(const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+QList<ServerEntry> decodeSubscriptionEntries(const QString& content) {
+    QList<ServerEntry> entries;
+    for (const QString& line : subscriptionLines(peelSubscriptionLayers(content))) {
+        try {
+            const auto node = parseShareLink(line);
+            const QString name = node->displayName();
+            ServerEntry entry;
+            entry.flag = countryCodeFromName(name);
+            entry.name = name;
+            entry.data = line;
+            entries.append(std::move(entry));
+        } catch (const std::exception&) {
+            // An unusable line is skipped; the rest of the list still counts.
+        }
+    }
+    return entries;
+}
+
+QCoro::Task<bool> decodeSubscriptionNodes(const QString& content, std::function<void()> onStored) {
+    const QList<ServerEntry> entries = decodeSubscriptionEntries(content);
+    if (entries.isEmpty())
+        co_return false;
+    const bool stored = co_await saveServerList(entries);
+    if (!stored)
+        co_return false;
+    if (onStored) {
+        try {
+            onStored();
+        } catch (...) {
+        }
+    }
+    co_return true;
+}
+
+std::optional<QString> countryCodeFromFlag(const QString& text) {
+    const auto points = codePoints(text);
+    const auto isIndicator = [](char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        if (isIndicator(points[i]) && isIndicator(points[i + 1])) {
+            QString code;
+            code.append(QChar(char16_t(points[i] - 0x1F1A5)));
+            code.append(QChar(char16_t(points[i + 1] - 0x1F1A5)));
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> countryCodeFromName(const QString& name) {
+    const QString lower = name.toLower();
+    if (auto code = countryCodeFromFlag(lower))
+        return code;
+    const auto containsAny = [&lower](const auto& words) {
+        for (const QLatin1String& word : words) {
+            if (lower.contains(word))
+                return true;
+        }
+        return false;
+    };
+    if (containsAny(kVietnam))
+        return QStringLiteral("VN");
+    if (containsAny(kSingapore))
+        return QStringLiteral("SG");
+    if (containsAny(kHongKong))
+        return QStringLiteral("HK");
+    if (lower.contains(QLatin1String("tw")) || lower.contains(QStringLiteral("đài")) ||
+        lower.contains(QLatin1String("taiwan")))
+        return QStringLiteral("TW");
+    return std::nullopt;
+}
+
+} // namespace quolva
