@@ -1,0 +1,52 @@
+// Runs the fake backend on its own, for the demo:
+//   fake-backend [--port 8443] [--out <folder>]
+// The folder keeps the test CA (ca.pem, ca-key.pem) between runs, so a client that
+// trusts ca.pem (the deployment setting caCertificateFile) keeps trusting the server.
+#include "FakeBackend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fake-backend"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A fake Quolva backend over HTTPS on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."),
+                                        QStringLiteral("port"), QStringLiteral("8443"));
+    const QCommandLineOption outOption(QStringLiteral("out"),
+                                       QStringLiteral("Folder for the CA certificate (ca.pem) and its key."),
+                                       QStringLiteral("folder"), QStringLiteral("fake-backend"));
+    parser.addOption(portOption);
+    parser.addOption(outOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "fake-backend: bad port %s\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+    const QString folder = QDir(parser.value(outOption)).absolutePath();
+    const auto authority = quolva::test::TestCertificateAuthority::loadOrCreate(folder);
+    if (authority.isNull()) {
+        std::fprintf(stderr, "fake-backend: cannot create or read the CA in %s\n", qPrintable(folder));
+        return 1;
+    }
+    quolva::test::FakeBackend::Options options;
+    options.authority = &authority;
+    quolva::test::FakeBackend backend(options);
+    if (!backend.start(static_cast<quint16>(port))) {
+        std::fprintf(stderr, "fake-backend: cannot listen on 127.0.0.1:%u: %s\n", port,
+                     qPrintable(backend.errorString()));
+        return 1;
+    }
+    std::printf("fake-backend listening on %s\nCA certificate: %s\n", qPrintable(backend.baseUrl()),
+                qPrintable(QDir(folder).filePath(QStringLiteral("ca.pem"))));
+    std::fflush(stdout);
+    return app.exec();
+}
