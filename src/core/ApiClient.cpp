@@ -423,6 +423,8 @@ QCoro::Task<ApiResult> ApiClient::Private::perform(QByteArray method, QUrl url, 
             request.setRawHeader(name, value);
         }
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        // HTTP/1.1 only: the connect, send and receive phases are then told apart reliably.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         request.setSslConfiguration(backendTlsConfiguration());
 
         QNetworkAccessManager* nam = manager();

@@ -131,6 +131,8 @@ private Q_SLOTS:
         QVERIFY(wait(apiGet(m_backend.url(QStringLiteral("json")))).ok());
         const RecordedRequest request = m_backend.lastRequest();
         QCOMPARE(request.header("User-Agent"), QByteArray("Quolva"));
+        QCOMPARE(mainApiClient().timeouts().connect, std::chrono::milliseconds(10000));
+        QVERIFY(!mainApiClient().timeouts().send && !mainApiClient().timeouts().receive);
         QCOMPARE(request.header("X-Hwid"),
                  md5Hex(QStringLiteral("Test OS:testos:4f1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e")).toLatin1());
         QCOMPARE(request.header("X-Device"), ("Tst OS 2 (Ma)  Linux (" + appVersionText() + ")").toLatin1());

@@ -1,7 +1,10 @@
 // Runs the fake backend on its own, for the demo:
 //   fake-backend [--port 8443] [--out <folder>]
-// The folder keeps the test CA (ca.pem, ca-key.pem) between runs, so a client that
-// trusts ca.pem (the deployment setting caCertificateFile) keeps trusting the server.
+// The folder (by default share/fake-backend beside the program) keeps the test CA
+// (ca.pem, ca-key.pem) between runs, so a client that trusts ca.pem keeps trusting the
+// server. With the default folder, the deployment setting
+//   "caCertificateFile": "fake-backend/ca.pem"
+// in share/deployment.json names it (relative paths start at that file's folder).
 #include "FakeBackend.h"
 
 #include <QCommandLineParser>
@@ -20,7 +23,7 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("port"), QStringLiteral("8443"));
     const QCommandLineOption outOption(QStringLiteral("out"),
                                        QStringLiteral("Folder for the CA certificate (ca.pem) and its key."),
-                                       QStringLiteral("folder"), QStringLiteral("fake-backend"));
+                                       QStringLiteral("folder"));
     parser.addOption(portOption);
     parser.addOption(outOption);
     parser.process(app);
@@ -31,7 +34,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "fake-backend: bad port %s\n", qPrintable(parser.value(portOption)));
         return 2;
     }
-    const QString folder = QDir(parser.value(outOption)).absolutePath();
+    const QString folder =
+        parser.isSet(outOption)
+            ? QDir(parser.value(outOption)).absolutePath()
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("share/fake-backend"));
     const auto authority = quolva::test::TestCertificateAuthority::loadOrCreate(folder);
     if (authority.isNull()) {
         std::fprintf(stderr, "fake-backend: cannot create or read the CA in %s\n", qPrintable(folder));
