@@ -1,9 +1,36 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls.Basic
+import Quolva.Ui
+import Quolva.Settings
 
-Window {
+// The root view: the window, the page stack, the modal layer and the toasts.
+// Theme.dark and the texts' language follow AppSettings (wired in C++).
+ApplicationWindow {
+    id: window
+    objectName: "app-root"
     width: 420
     height: 760
     visible: true
-    title: "Quolva"
+    title: AppSettings.title
+    color: Theme.palette.page
+    font.family: Theme.appFamily
+
+    palette.window: Theme.scheme.background
+    palette.windowText: Theme.scheme.onBackground
+    palette.base: Theme.scheme.surface
+    palette.text: Theme.scheme.onSurface
+    palette.button: Theme.scheme.surfaceVariant
+    palette.buttonText: Theme.scheme.onSurface
+    palette.highlight: Theme.scheme.primary
+    palette.highlightedText: Theme.scheme.onPrimary
+    palette.toolTipBase: Theme.scheme.inverseSurface
+    palette.toolTipText: Theme.scheme.inverseOnSurface
+    palette.placeholderText: Theme.scheme.onSurfaceVariant
+    palette.mid: Theme.scheme.outline
+
+    NavigatorHost {
+        anchors.fill: parent
+    }
+    ModalHost {}
+    ToastOverlay {}
 }

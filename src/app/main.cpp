@@ -1,21 +1,23 @@
+#include "AppFrame.h"
 #include "DeploymentSettings.h"
-#include "PreferenceStore.h"
+#include "Fonts.h"
 
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QTimer>
-#include <QCoroTask>
 
 namespace {
-QCoro::Task<> startUp(QQmlApplicationEngine& engine)
-{
-    co_await quolva::openPreferenceStore();
-    engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
+QCoro::Task<> startUp(QQmlApplicationEngine& engine) {
+    const bool started = co_await quolva::startApp(engine);
+    if (!started)
+        QCoreApplication::exit(1);
 }
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
+    quolva::prepareWebEngine();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quolva"));
     const QString problem = quolva::checkDeploymentSettings(quolva::deployment());
@@ -23,7 +25,10 @@ int main(int argc, char* argv[])
         qCritical("quolva: %s", qPrintable(problem));
         return 1;
     }
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    quolva::loadAppFonts();
     QQmlApplicationEngine engine;
+    // The event loop runs before the store opens.
     QTimer::singleShot(0, [&engine] { startUp(engine); });
     return app.exec();
 }

@@ -75,14 +75,16 @@ QCoro::Task<QVariant> Navigator::openPage(QUrl page, QVariantMap properties, Sta
     const int token = applyStackOp(op, page, properties, QString());
     if (token == 0)
         co_return QVariant();
-    co_return co_await waitFor(token);
+    const QVariant value = co_await waitFor(token);
+    co_return value;
 }
 
 QCoro::Task<QVariant> Navigator::showModalPage(QUrl page, QVariantMap properties, ModalKind kind) {
     const int token = applyModal(page, properties, kind);
     if (token == 0)
         co_return QVariant();
-    co_return co_await waitFor(token);
+    const QVariant value = co_await waitFor(token);
+    co_return value;
 }
 
 QCoro::Task<QVariant> Navigator::showMessagePage(QString title, QString message) {

@@ -5,6 +5,7 @@ import Quolva.Ui
 // spacing and line height (a multiple of the size). Sizes are pixels, so the
 // system's text scaling never changes them.
 Text {
+    id: root
     property int weight: 400
     property real size: 14
     property real lineHeightFactor: 0
@@ -22,7 +23,7 @@ Text {
     FontMetrics {
         id: fontMetrics
         font.family: Theme.appFamily
-        font.weight: parent.weight
-        font.pixelSize: parent.size
+        font.weight: root.weight
+        font.pixelSize: root.size
     }
 }

@@ -18,7 +18,6 @@ Item {
         width: 24
         height: 24
         scale: root.size / 24
-        preferredRendererType: Shape.CurveRenderer
         antialiasing: true
 
         ShapePath {

@@ -103,7 +103,6 @@ HoverInkCard {
             anchors.fill: parent
             opacity: controller.busy ? 1 : 0
             rotation: spin.t * 360
-            preferredRendererType: Shape.CurveRenderer
             Behavior on opacity { NumberAnimation { duration: 220 } }
             ShapePath {
                 strokeColor: root.pal.accent

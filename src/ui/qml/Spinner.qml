@@ -14,7 +14,6 @@ Item {
     Shape {
         id: arc
         anchors.fill: parent
-        preferredRendererType: Shape.CurveRenderer
         antialiasing: true
         ShapePath {
             strokeColor: root.color

@@ -1,0 +1,138 @@
+#include "AppFrame.h"
+
+#include "AppSettingsModel.h"
+#include "FirstRun.h"
+#include "Fonts.h"
+#include "Navigator.h"
+#include "PreferenceStore.h"
+#include "TextsBridge.h"
+#include "Theme.h"
+#include "WebPageRoute.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQmlEngine>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <unistd.h>
+
+namespace quolva {
+
+namespace {
+
+AppSettingsModel* g_settings = nullptr;
+
+// Re-applies the theme when the desktop's palette changes.
+class PaletteWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationPaletteChange && g_settings)
+            Theme::instance()->setDark(g_settings->isDarkMode(platformIsDark()));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void applySettings() {
+    if (!g_settings)
+        return;
+    Theme::instance()->setDark(g_settings->isDarkMode(platformIsDark()));
+    setAppTextsLanguage(g_settings->localeCode());
+}
+
+QUrl screenOrPlaceholder(const QString& resource) {
+    return QFile::exists(QLatin1Char(':') + resource) ? QUrl(QStringLiteral("qrc:") + resource) : QUrl();
+}
+
+} // namespace
+
+void prepareWebEngine() {
+    // The browser's sandbox cannot start as root; a normal user keeps it.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+}
+
+bool platformIsDark() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+AppSettingsModel* readSettingsModel() {
+    if (g_settings)
+        return g_settings;
+    g_settings = AppSettingsModel::createSettingsModel(QCoreApplication::instance());
+    QObject::connect(g_settings, &ViewModelBase::changed, g_settings, &applySettings);
+    QCoreApplication::instance()->installEventFilter(new PaletteWatcher(g_settings));
+    FirstRun::instance()->setLocaleHooks([] { return g_settings ? g_settings->localeCode() : QString(); },
+                                         [](const QString& code) {
+                                             if (g_settings)
+                                                 g_settings->setAppLocale(code);
+                                         });
+    applySettings();
+    return g_settings;
+}
+
+void registerSettingsProvider() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    qmlRegisterSingletonType<AppSettingsModel>(
+        "Quolva.Settings", 1, 0, "AppSettings", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            AppSettingsModel* model = readSettingsModel();
+            QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+            return model;
+        });
+}
+
+void registerAppRoutes() {
+    Navigator* nav = Navigator::instance();
+    nav->createRouter();
+    nav->registerRoute(QStringLiteral("/"), QUrl(QStringLiteral("qrc:/Quolva/Ui/StartScreen.qml")));
+    nav->registerRoute(QStringLiteral("/web-view"), QUrl(QStringLiteral("qrc:/Quolva/Ui/WebPageScreen.qml")),
+                       &serveWebPageRoute);
+    // Screens of later areas: their module's resource, once it is linked in.
+    struct Later {
+        const char* path;
+        const char* resource;
+        const char* screen;
+    };
+    const Later later[] = {
+        {"/dashboard", "/Quolva/Dashboard/DashboardScreen.qml", "DashboardScreen"},
+        {"/settings", "/Quolva/Account/AccountSettingsScreen.qml", "AccountSettingsScreen"},
+        {"/about", "/Quolva/Account/AppInfoScreen.qml", "AppInfoScreen"},
+        {"/login", "/Quolva/Account/LoginScreen.qml", "LoginScreen"},
+    };
+    for (const Later& route : later) {
+        const QString path = QString::fromLatin1(route.path);
+        const QUrl screen = screenOrPlaceholder(QString::fromLatin1(route.resource));
+        if (!screen.isEmpty()) {
+            nav->registerRoute(path, screen);
+            continue;
+        }
+        const QString name = QString::fromLatin1(route.screen);
+        nav->registerRoute(
+            path, QUrl(QStringLiteral("qrc:/Quolva/App/MissingScreen.qml")),
+            [path, name](const QUrlQuery&, const QVariant&) -> std::optional<QVariantMap> {
+                return QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("screenName"), name}};
+            });
+    }
+}
+
+QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
+    PreferenceStore* store = co_await openPreferenceStore();
+    if (!store) {
+        qCritical("quolva: the preference store could not be opened");
+        co_return false;
+    }
+    registerSettingsProvider();
+    registerAppRoutes();
+    prepareQmlEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
+    co_return !engine.rootObjects().isEmpty();
+}
+
+} // namespace quolva
