@@ -278,6 +278,29 @@ private Q_SLOTS:
         QCOMPARE(m_servers->socks->targets(), QStringList{QStringLiteral("www.example.test:") + port});
     }
 
+    void bindsDirectTrafficToTheNamedInterface_data() {
+        QTest::addColumn<QString>("interfaceName");
+        QTest::addColumn<bool>("reaches");
+        QTest::newRow("loopback") << QStringLiteral("lo") << true;
+        QTest::newRow("missing interface") << QStringLiteral("quolva-none0") << false;
+    }
+
+    void bindsDirectTrafficToTheNamedInterface() {
+        QFETCH(QString, interfaceName);
+        QFETCH(bool, reaches);
+        const quint16 socksPort = freeLoopbackPort(), httpPort = freeLoopbackPort();
+        json doc = nodeDocument(socksOutbound(freeLoopbackPort()), socksPort, httpPort);
+        doc["outbounds"][1]["streamSettings"] = {{"sockopt", {{"interface", interfaceName.toStdString()}}}};
+        doc["routing"] = {
+            {"domainStrategy", "AsIs"},
+            {"rules",
+             json::array({{{"type", "field"}, {"ip", {"geoip:private"}}, {"outboundTag", "direct"}}})}};
+        QCOMPARE(start(doc), QString());
+        const Reply reply =
+            fetch(httpProxy(httpPort), QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_servers->httpPort)));
+        QCOMPARE(reply.body == QByteArray("hello"), reaches);
+    }
+
     void runsTheAppsLoadBalancedDocument() {
         // Node kinds this core lacks are left out as long as the balancer keeps one;
         // the observatory and the balancing strategy are not known here.
