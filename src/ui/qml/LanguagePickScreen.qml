@@ -58,8 +58,8 @@ FirstRunLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        AppText { text: choice.modelData.name; weight: 700; size: 15; color: root.pal.text }
-                        AppText { text: choice.modelData.secondLine; weight: 500; size: 13; color: root.pal.textSecondary }
+                        AppText { Layout.fillWidth: true; text: choice.modelData.name; weight: 700; size: 15; color: root.pal.text }
+                        AppText { Layout.fillWidth: true; text: choice.modelData.secondLine; weight: 500; size: 13; color: root.pal.textSecondary }
                     }
                     Rectangle {
                         objectName: "language-dot-" + choice.modelData.code

@@ -7,7 +7,8 @@ Rectangle {
     property var items: []
     property bool dark: Theme.dark
     readonly property var pal: Theme.paletteFor(dark)
-    readonly property real cellWidth: items.length > 0 ? (width - (items.length - 1)) / items.length : width
+    readonly property int count: items ? items.length : 0
+    readonly property real cellWidth: count > 0 ? (width - (count - 1)) / count : width
 
     implicitHeight: row.implicitHeight
     color: pal.card
@@ -18,64 +19,65 @@ Rectangle {
 
     Row {
         id: row
-        anchors.left: parent.left
-        anchors.right: parent.right
+        spacing: 1
         Repeater {
             model: root.items
-            Row {
+            Item {
                 required property var modelData
-                required property int index
-                height: row.height
-                Rectangle {
-                    visible: index > 0
-                    width: 1
-                    y: 12
-                    height: parent.height - 24
-                    color: root.pal.border
-                }
-                Item {
-                    width: root.cellWidth
-                    implicitHeight: cell.implicitHeight + 24
-                    height: row.height
-                    Column {
-                        id: cell
-                        anchors.centerIn: parent
-                        width: parent.width - 16
-                        spacing: 3
-                        Item {
-                            width: parent.width
-                            height: valueRow.implicitHeight * valueRow.scale
-                            Row {
-                                id: valueRow
-                                anchors.centerIn: parent
-                                spacing: 3
-                                scale: Math.min(1, parent.width / Math.max(1, implicitWidth))
-                                Icon {
-                                    visible: !!modelData.icon
-                                    name: modelData.icon || "info"
-                                    size: 18
-                                    color: root.pal.text
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                MonoText {
-                                    text: modelData.value
-                                    size: 21
-                                    weight: 700
-                                    color: root.pal.text
-                                }
+                width: root.cellWidth
+                implicitHeight: cell.implicitHeight + 24
+                height: Math.max(implicitHeight, row.implicitHeight)
+                Column {
+                    id: cell
+                    anchors.centerIn: parent
+                    width: parent.width - 16
+                    spacing: 3
+                    Item {
+                        width: parent.width
+                        height: valueRow.implicitHeight * valueRow.scale
+                        Row {
+                            id: valueRow
+                            anchors.centerIn: parent
+                            spacing: 3
+                            // Scaled down as a whole to fit the item's width.
+                            scale: Math.min(1, parent.width / Math.max(1, implicitWidth))
+                            Icon {
+                                visible: !!modelData.icon
+                                name: modelData.icon || "info"
+                                size: 18
+                                color: root.pal.text
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            MonoText {
+                                text: modelData.value
+                                size: 21
+                                weight: 700
+                                color: root.pal.text
                             }
                         }
-                        AppText {
-                            width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            text: modelData.label
-                            weight: 700; size: 11; spacing: 0.4
-                            color: root.pal.textSecondary
-                            elide: Text.ElideRight
-                        }
+                    }
+                    AppText {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: modelData.label
+                        weight: 700; size: 11; spacing: 0.4
+                        color: root.pal.textSecondary
+                        elide: Text.ElideRight
                     }
                 }
             }
+        }
+    }
+    // Dividers between the items: 1 wide, 12 of indent at both ends.
+    Repeater {
+        model: Math.max(0, root.count - 1)
+        Rectangle {
+            required property int index
+            x: (index + 1) * root.cellWidth + index
+            y: 12
+            width: 1
+            height: Math.max(0, root.height - 24)
+            color: root.pal.border
         }
     }
 }

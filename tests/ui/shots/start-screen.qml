@@ -1,0 +1,7 @@
+import QtQuick
+import Quolva.Ui
+
+StartScreen {
+    width: 420
+    height: 760
+}

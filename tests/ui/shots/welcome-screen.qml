@@ -1,0 +1,7 @@
+import QtQuick
+import Quolva.Ui
+
+WelcomeScreen {
+    width: 420
+    height: 760
+}

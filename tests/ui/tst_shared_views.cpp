@@ -1,0 +1,354 @@
+// The shared views as real QML in an offscreen window: the connect switch's
+// enabled rules, tappable cards, logo geometry, badge colours, the toast overlay,
+// the message page's layout and the refresh button driven through QML.
+
+#include "QuickTestSupport.h"
+#include "Theme.h"
+#include "ToastService.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+
+using namespace quolva;
+using namespace quolva::testing;
+
+namespace {
+
+QQuickItem* mouseAreaOf(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) {
+        if (QByteArray(child->metaObject()->className()) == "QQuickMouseArea")
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestSharedViews : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void connectSwitchIgnoresInputWhileBusy();
+    void connectSwitchWithoutActionIsDisabled();
+    void tappableCardRunsItsActionOnce();
+    void logoGeometry();
+    void badgeColoursInDark();
+    void toastsReplaceEachOtherAndVanish();
+    void toastColoursByTheme_data();
+    void toastColoursByTheme();
+    void messagePageLayout_data();
+    void messagePageLayout();
+    void refreshButtonThroughQml();
+    void cardTileCutsLongSubtitle();
+};
+
+void TestSharedViews::initTestCase() {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    loadAppFonts();
+}
+
+void TestSharedViews::init() {
+    Theme::instance()->setDark(false);
+    ToastService::instance()->dismissAll();
+}
+
+void TestSharedViews::connectSwitchIgnoresInputWhileBusy() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            property int calls: 0
+            property var last
+            BrandConnectSwitch {
+                objectName: "dash-switch"
+                busy: true
+                value: false
+                changeAction: v => { parent.calls++; parent.last = v }
+            }
+        })");
+    QVERIFY(root);
+    QQuickItem* sw = view.item(QStringLiteral("dash-switch"));
+    QVERIFY(sw);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    click(sw);
+    pressKey(sw, Qt::Key_Space);
+    pressKey(sw, Qt::Key_Return);
+    QCOMPARE(root->property("calls").toInt(), 0);
+    QCOMPARE(mouseAreaOf(sw)->cursor().shape(), Qt::ArrowCursor);
+
+    sw->setProperty("busy", false);
+    QCOMPARE(mouseAreaOf(sw)->cursor().shape(), Qt::PointingHandCursor);
+    click(sw);
+    QCOMPARE(root->property("calls").toInt(), 1);
+    QCOMPARE(root->property("last").toBool(), true); // the opposite of value
+    pressKey(sw, Qt::Key_Space);
+    pressKey(sw, Qt::Key_Enter);
+    QCOMPARE(root->property("calls").toInt(), 3);
+
+    // The knob moves to the right end over 260 ms when the value turns on.
+    QQuickItem* knob = view.item(QStringLiteral("connect-switch-knob"));
+    QCOMPARE(knob->x(), 6.0);
+    sw->setProperty("value", true);
+    QTest::qWait(120);
+    QVERIFY(knob->x() > 6.0 && knob->x() < 84.0);
+    QTRY_COMPARE(knob->x(), 84.0);
+}
+
+void TestSharedViews::connectSwitchWithoutActionIsDisabled() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        BrandConnectSwitch { objectName: "dash-switch" })");
+    QVERIFY(root);
+    QCOMPARE(root->property("switchEnabled").toBool(), false);
+    QCOMPARE(mouseAreaOf(root)->cursor().shape(), Qt::ArrowCursor);
+    click(root); // nothing to call, nothing breaks
+}
+
+void TestSharedViews::tappableCardRunsItsActionOnce() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            property int taps: 0
+            SurfaceCard {
+                objectName: "test-card"
+                width: 300
+                action: () => parent.taps++
+                AppText { text: "card" }
+            }
+            SurfaceCard {
+                objectName: "test-plain"
+                y: 200
+                width: 300
+                AppText { text: "plain" }
+            }
+        })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* card = view.item(QStringLiteral("test-card"));
+    click(card);
+    QCOMPARE(root->property("taps").toInt(), 1);
+    pressKey(card, Qt::Key_Return);
+    QCOMPARE(root->property("taps").toInt(), 2);
+    pressKey(card, Qt::Key_Space);
+    QCOMPARE(root->property("taps").toInt(), 3);
+    // A tappable card sits inside a focus ring box: 6 on each side.
+    QCOMPARE(card->implicitHeight() - view.item(QStringLiteral("test-plain"))->implicitHeight(), 12.0);
+}
+
+void TestSharedViews::logoGeometry() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            BrandLogo { objectName: "tile"; kind: "tile"; size: 84 }
+            BrandLogo { objectName: "tile24"; kind: "tile"; size: 84; radius: 24 }
+            BrandLogo { objectName: "horizontal"; kind: "horizontal"; logoHeight: 28 }
+            BrandLogo { objectName: "stacked"; kind: "stacked"; logoWidth: 190 }
+            AuthHeaderLogo { objectName: "auth" }
+        })");
+    QVERIFY(root);
+    QCOMPARE(view.item("tile")->property("tileRadius").toDouble(), 84 * 0.28);
+    QCOMPARE(view.item("tile24")->property("tileRadius").toDouble(), 24.0);
+    QCOMPARE(view.item("horizontal")->width(), 128.0);
+    QCOMPARE(view.item("horizontal")->height(), 28.0);
+    QCOMPARE(view.item("stacked")->width(), 190.0);
+    QCOMPARE(view.item("stacked")->height(), 190.0);
+    QCOMPARE(view.item("auth")->implicitWidth(), 77.0);
+    QVERIFY(view.item("tile")->property("source").toString().endsWith("quolva-mark-color.svg"));
+    Theme::instance()->setDark(true);
+    QVERIFY(view.item("tile")->property("source").toString().endsWith("quolva-mark-onnavy.svg"));
+    QVERIFY(
+        view.item("horizontal")->property("source").toString().endsWith("quolva-logo-horizontal-white.svg"));
+}
+
+void TestSharedViews::badgeColoursInDark() {
+    Theme::instance()->setDark(true);
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            BadgeChip { objectName: "tint"; label: "Linux"; badgeStyle: "tint"; tone: "#D41835" }
+            BadgeChip { objectName: "outline"; label: "Premium"; badgeStyle: "outline"; tone: "#D41835" }
+            BadgeChip { objectName: "green"; label: "ok"; badgeStyle: "tint"; tone: "#12A15E" }
+        })");
+    QVERIFY(root);
+    QQuickItem* tint = view.item("tint");
+    QCOMPARE(tint->property("textColor").value<QColor>(), QColor(0xec5168));
+    const QColor fill = tint->property("color").value<QColor>();
+    QCOMPARE(fill.rgb(), QColor(0xd41835).rgb());
+    QVERIFY(std::abs(fill.alphaF() - 0.12) < 0.01);
+    QQuickItem* outline = view.item("outline");
+    QCOMPARE(outline->property("textColor").value<QColor>(), QColor(0xec5168));
+    QCOMPARE(outline->property("color").value<QColor>().alpha(), 0);
+    QCOMPARE(view.item("green")->property("textColor").value<QColor>(), QColor(0x12a15e));
+}
+
+void TestSharedViews::toastsReplaceEachOtherAndVanish() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item { ToastOverlay {} })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* card = view.item("toast-card");
+    QQuickItem* text = view.item("toast-text");
+    showToast(ToastType::err, QStringLiteral("first"));
+    QTRY_VERIFY(isShown(card));
+    QCOMPARE(text->property("text").toString(), QStringLiteral("first"));
+    QCOMPARE(text->property("maximumLineCount").toInt(), 3);
+    QTest::qWait(1000);
+    showToast(ToastType::info, QStringLiteral("second"));
+    QCOMPARE(text->property("text").toString(), QStringLiteral("second"));
+    QCOMPARE(text->property("maximumLineCount").toInt(), 1);
+    // One card only, whatever was shown before.
+    int cards = 0;
+    std::function<void(QQuickItem*)> count = [&](QQuickItem* i) {
+        if (i->objectName() == QLatin1String("toast-card") && isShown(i))
+            ++cards;
+        for (QQuickItem* c : i->childItems())
+            count(c);
+    };
+    count(view.window.contentItem());
+    QCOMPARE(cards, 1);
+    QTest::qWait(2500);
+    QVERIFY(isShown(card));
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(card), 1500);
+}
+
+void TestSharedViews::toastColoursByTheme_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QColor>("icon");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("message");
+    QTest::newRow("info dark") << true << 1 << QColor(0x98a2b3) << QColor(0x162137) << QColor(0xf2f4f7);
+    QTest::newRow("info light") << false << 1 << QColor(0x5e697d) << QColor(Qt::white) << QColor(0x111827);
+    QTest::newRow("err dark") << true << 0 << QColor(0xec5168) << QColor(0x162137) << QColor(0xf2f4f7);
+    QTest::newRow("err light") << false << 0 << QColor(0xd41835) << QColor(Qt::white) << QColor(0x111827);
+    QTest::newRow("success") << false << 2 << QColor(0x12a15e) << QColor(Qt::white) << QColor(0x111827);
+}
+
+void TestSharedViews::toastColoursByTheme() {
+    QFETCH(bool, dark);
+    QFETCH(int, type);
+    QFETCH(QColor, icon);
+    QFETCH(QColor, background);
+    QFETCH(QColor, message);
+    Theme::instance()->setDark(dark);
+    QuickView view;
+    QVERIFY(view.load("import QtQuick\nimport Quolva.Ui\nItem { ToastOverlay {} }"));
+    ToastService::instance()->show(type, QStringLiteral("hello"));
+    QCOMPARE(view.item("toast-icon")->property("color").value<QColor>(), icon);
+    QCOMPARE(view.item("toast-card")->property("color").value<QColor>(), background);
+    QCOMPARE(view.item("toast-text")->property("color").value<QColor>(), message);
+}
+
+void TestSharedViews::messagePageLayout_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("cardWidth");
+    QTest::newRow("narrow") << 400 << 352;
+    QTest::newRow("wide") << 700 << 420;
+    QTest::newRow("exactly 468") << 468 << 420;
+}
+
+void TestSharedViews::messagePageLayout() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, cardWidth);
+    QuickView view(windowWidth, 600);
+    QString longMessage;
+    for (int i = 0; i < 80; ++i)
+        longMessage += QStringLiteral("A long message line %1. ").arg(i);
+    QQuickItem* root = view.load(QStringLiteral(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item { MessagePage { title: "Login Failed"; message: "%1" } })")
+                                     .arg(longMessage)
+                                     .toUtf8());
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* card = view.item("message-card");
+    QCOMPARE(card->width(), double(cardWidth));
+    QQuickItem* scroll = view.item("message-scroll");
+    QVERIFY(scroll->height() <= 600 * 0.4 + 0.5);
+    QVERIFY(scroll->property("interactive").toBool());
+    // Header and Close button stay inside the window.
+    QQuickItem* close = view.item("message-close");
+    const QPointF bottom = close->mapToScene(QPointF(0, close->height()));
+    QVERIFY2(bottom.y() <= 600, qPrintable(QString::number(bottom.y())));
+    QVERIFY(view.item("message-title")->mapToScene(QPointF(0, 0)).y() >= 0);
+    QCOMPARE(close->height(), 48.0);
+}
+
+void TestSharedViews::refreshButtonThroughQml() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            property int runs: 0
+            property var resolve: null
+            RefreshActionButton {
+                objectName: "ok"
+                tooltip: "Update"
+                refreshAction: () => new Promise(r => { parent.runs++; parent.resolve = r })
+            }
+            RefreshActionButton {
+                objectName: "throws"
+                y: 60
+                refreshAction: () => { throw new Error("boom") }
+            }
+        })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* ok = view.item("ok");
+    click(ok);
+    QCOMPARE(ok->property("phase").toInt(), 1); // busy
+    click(ok);                                  // ignored while busy
+    QCOMPARE(root->property("runs").toInt(), 1);
+    QMetaObject::invokeMethod(root,
+                              [root] { root->property("resolve").value<QJSValue>().call({QJSValue(true)}); });
+    QTRY_COMPARE(ok->property("phase").toInt(), 2); // success, after the arc settles
+    QTRY_COMPARE_WITH_TIMEOUT(ok->property("phase").toInt(), 0, 2500);
+
+    QQuickItem* throws = view.item("throws");
+    click(throws);
+    QTRY_COMPARE(throws->property("phase").toInt(), 3); // failure, never an error
+}
+
+void TestSharedViews::cardTileCutsLongSubtitle() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        CardTile {
+            width: 320
+            title: "Telegram"
+            subtitle: "A very long subtitle that goes on and on, far longer than two lines of a narrow tile can hold, so it must be cut."
+            action: () => {}
+        })");
+    QVERIFY(root);
+    QQuickItem* subtitle = nullptr;
+    std::function<void(QQuickItem*)> find = [&](QQuickItem* i) {
+        if (i->property("text").toString().startsWith("A very long"))
+            subtitle = i;
+        for (QQuickItem* c : i->childItems())
+            find(c);
+    };
+    find(root);
+    QVERIFY(subtitle);
+    QTRY_COMPARE(subtitle->property("lineCount").toInt(), 2);
+    QCOMPARE(subtitle->property("truncated").toBool(), true);
+}
+
+QTEST_MAIN(TestSharedViews)
+#include "tst_shared_views.moc"
