@@ -549,6 +549,7 @@ void FakeBackend::process(Connection& connection) {
             return;
         }
         RecordedRequest request;
+        request.peerAddress = connection.socket->peerAddress().toString();
         request.method = requestLine[0];
         request.target = requestLine[1];
         const bool http10 = requestLine[2] == "HTTP/1.0";

@@ -24,6 +24,7 @@ struct RecordedRequest {
     QList<std::pair<QString, QString>> query; // decoded ('+' is a blank), in order
     QList<std::pair<QByteArray, QByteArray>> headers; // in order, names as sent
     QByteArray body;
+    QString peerAddress; // the client's address ("127.0.0.1", or another loopback address)
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
     bool hasHeader(const QByteArray& name) const;
