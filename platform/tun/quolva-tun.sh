@@ -1,0 +1,225 @@
+#!/bin/bash
+# The tunnel helper, run as root:
+#
+#   quolva-tun.sh up <app pid> <socks port> tunnel|bypass [server IPv4 address ...]
+#
+# Creates the TUN interface quolva0, sends all IPv4 traffic into it while the given server
+# addresses keep their physical route, keeps IPv6 from going around the tunnel, and runs the
+# forwarder that carries the interface's traffic into the local SOCKS port. With "tunnel" the
+# public DNS servers go through the tunnel, with "bypass" they keep the physical route. Prints
+# READY once all of it stands. Standard input closing, SIGTERM, or the app's process ending takes
+# everything down again. Diagnostics go to standard error as "quolva-tun: <reason>".
+
+set -u
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+export LC_ALL=C
+umask 022
+
+readonly TUN=quolva0
+readonly TUN_NET=198.18.0.1/30 # benchmarking range: never a real destination
+readonly STACK_ADDR=198.18.0.2
+readonly RT_PROTO=151 # every route added here carries this tag, so cleanup removes exactly those
+readonly MAX_SERVERS=256
+readonly DEFAULT_PUBLIC_DNS="8.8.8.8 8.8.4.4 1.1.1.1 1.0.0.1"
+
+say() { printf 'quolva-tun: %s\n' "$*" >&2; }
+fail() {
+    say "$*"
+    exit 1
+}
+
+fwd_pid=""
+tun_added=0
+resolved_set=0
+cleanup() {
+    trap - EXIT TERM INT HUP
+    if [ -n "$fwd_pid" ]; then
+        kill -TERM "$fwd_pid" 2>/dev/null
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            kill -0 "$fwd_pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        kill -KILL "$fwd_pid" 2>/dev/null
+    fi
+    if [ "$resolved_set" = 1 ]; then
+        resolvectl revert "$TUN" >/dev/null 2>&1
+    fi
+    ip -4 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
+    ip -6 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
+    if [ "$tun_added" = 1 ]; then
+        ip link delete dev "$TUN" >/dev/null 2>&1
+    fi
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+
+# ---- arguments, each checked before it is used ----
+
+is_decimal() { [[ $1 =~ ^[1-9][0-9]{0,9}$ ]]; }
+readonly OCTET='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
+is_ipv4() { [[ $1 =~ ^$OCTET\.$OCTET\.$OCTET\.$OCTET$ ]]; }
+# A destination that a host route may be pinned for: not "this network", loopback, the tunnel's
+# own range, multicast or reserved.
+is_routable() {
+    local first=${1%%.*}
+    ((first != 0 && first != 127 && first < 224)) && [[ $1 != 198.18.0.* ]]
+}
+
+[ $# -ge 4 ] || fail "usage: quolva-tun.sh up <pid> <socks port> tunnel|bypass [address ...]"
+[ "$1" = up ] || fail "unknown command: $1"
+app_pid=$2
+socks_port=$3
+dns_mode=$4
+shift 4
+
+is_decimal "$app_pid" && ((app_pid <= 4194304)) || fail "invalid process id: $app_pid"
+is_decimal "$socks_port" && ((socks_port <= 65535)) || fail "invalid SOCKS port: $socks_port"
+[ "$dns_mode" = tunnel ] || [ "$dns_mode" = bypass ] || fail "invalid DNS mode: $dns_mode"
+[ $# -le "$MAX_SERVERS" ] || fail "too many server addresses: $#"
+servers=()
+for a in "$@"; do
+    is_ipv4 "$a" || fail "invalid server address: $a"
+    is_routable "$a" || fail "server address cannot be routed: $a"
+    servers+=("$a")
+done
+
+# The public DNS servers can be named for test networks; they are checked like the arguments.
+public_dns=()
+for a in ${QUOLVA_TUN_PUBLIC_DNS-$DEFAULT_PUBLIC_DNS}; do
+    is_ipv4 "$a" && is_routable "$a" || fail "invalid public DNS server: $a"
+    public_dns+=("$a")
+done
+
+# Start time of a process, so that a reused process id is not taken for the app.
+proc_start() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    # shellcheck disable=SC2086
+    set -- $stat
+    printf '%s\n' "${20}"
+}
+app_start=$(proc_start "$app_pid") || fail "process $app_pid is not running"
+
+[ "$(id -u)" = 0 ] || fail "must run as root"
+[ -c /dev/net/tun ] || fail "the kernel has no TUN device (/dev/net/tun)"
+command -v ip >/dev/null || fail "the ip tool (iproute2) is missing"
+
+here=$(dirname "$(readlink -f "$0")")
+forwarder=$here/quolva-tun-forward
+[ -x "$forwarder" ] || fail "forwarder not found: $forwarder"
+read -r fwd_uid fwd_mode < <(stat -L -c '%u %a' "$forwarder")
+if [ "$fwd_uid" != 0 ] || (((8#$fwd_mode & 8#022) != 0)); then
+    fail "forwarder must be owned by root and writable by no one else: $forwarder"
+fi
+
+# One helper per network namespace.
+lock=/run/quolva-tun.$(stat -L -c %i /proc/self/ns/net).lock
+exec 9>"$lock" || fail "cannot open the lock file $lock"
+flock -n 9 || fail "another tunnel helper is running"
+
+# What an earlier helper may have left after being killed outright.
+ip link delete dev "$TUN" >/dev/null 2>&1
+ip -4 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
+ip -6 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
+
+# ---- the physical routes of the addresses that stay outside the tunnel ----
+
+# Prints "via GW dev DEV" (or "dev DEV") of the route the kernel takes now to an address.
+current_route() {
+    ip -4 route get "$1" 2>/dev/null | awk '
+        NR == 1 {
+            if ($1 == "local" || $1 == "broadcast" || $1 == "multicast" || $1 == "unreachable" ||
+                $1 == "prohibit" || $1 == "blackhole") exit 1
+            for (i = 1; i < NF; i++) {
+                if ($i == "via") via = $(i + 1)
+                if ($i == "dev") dev = $(i + 1)
+            }
+            if (dev == "" || dev == "'"$TUN"'") exit 1
+            if (via != "") printf "via %s ", via
+            printf "dev %s\n", dev
+        }'
+}
+
+pinned=()
+pin_list=("${servers[@]}")
+[ "$dns_mode" = bypass ] && pin_list+=("${public_dns[@]}")
+for a in "${pin_list[@]}"; do
+    route=$(current_route "$a") || fail "no route to $a outside the tunnel"
+    pinned+=("$a $route")
+done
+
+# ---- the interface and the forwarder ----
+
+ip tuntap add dev "$TUN" mode tun >/dev/null 2>&1 || fail "cannot create the TUN interface $TUN"
+tun_added=1
+if [ -e "/proc/sys/net/ipv6/conf/$TUN/disable_ipv6" ]; then
+    echo 1 >"/proc/sys/net/ipv6/conf/$TUN/disable_ipv6"
+fi
+ip addr add "$TUN_NET" dev "$TUN" || fail "cannot give $TUN its address"
+ip link set dev "$TUN" mtu 1500 up || fail "cannot bring $TUN up"
+echo 0 >"/proc/sys/net/ipv4/conf/$TUN/rp_filter" 2>/dev/null
+
+coproc FWD { exec 9>&- && exec "$forwarder" --tun "$TUN" --socks-port "$socks_port" --address "$STACK_ADDR" </dev/null; }
+fwd_pid=$FWD_PID
+fwd_line=""
+read -r -t 10 -u "${FWD[0]}" fwd_line
+if [ "$fwd_line" != forwarding ]; then
+    # The forwarder has said why on standard error; only a silent hang needs words here.
+    kill -0 "$fwd_pid" 2>/dev/null && fail "the forwarder did not start in time"
+    exit 1
+fi
+
+# ---- routes ----
+
+add_route() {
+    local out
+    out=$(ip "$@" proto "$RT_PROTO" 2>&1) && return 0
+    [[ $out == *"File exists"* ]] && return 0 # a route of the user's stays in charge
+    fail "cannot add route $*: $out"
+}
+
+for entry in "${pinned[@]}"; do
+    # shellcheck disable=SC2086
+    add_route -4 route add ${entry%% *}/32 ${entry#* }
+done
+add_route -4 route add 0.0.0.0/1 dev "$TUN"
+add_route -4 route add 128.0.0.0/1 dev "$TUN"
+
+# IPv6 is not carried by the tunnel, so it must not bypass it either: every global destination
+# becomes unreachable, which programs notice at once and answer by using IPv4.
+if [ -e /proc/net/if_inet6 ] && [ "$(cat /proc/sys/net/ipv6/conf/all/disable_ipv6 2>/dev/null)" != 1 ]; then
+    for prefix in ::/1 8000::/1 2000::/3; do
+        add_route -6 route add unreachable "$prefix" metric 1
+    done
+fi
+
+# systemd-resolved keeps per-link DNS servers: make the tunnel's link the one that answers every
+# name. Only in the host's own network namespace, where resolved sees this interface.
+if command -v resolvectl >/dev/null && [ -S /run/systemd/resolve/io.systemd.Resolve ] &&
+    [ "$(stat -L -c %i /proc/self/ns/net)" = "$(stat -L -c %i /proc/1/ns/net 2>/dev/null)" ]; then
+    resolved_set=1
+    resolvectl dns "$TUN" "${public_dns[@]}" >/dev/null 2>&1 &&
+        resolvectl domain "$TUN" '~.' >/dev/null 2>&1 &&
+        resolvectl default-route "$TUN" yes >/dev/null 2>&1 ||
+        fail "cannot set the tunnel's DNS servers in systemd-resolved"
+fi
+
+echo READY
+
+# ---- wait for the end ----
+
+while :; do
+    read -r -t 1 _
+    rc=$?
+    # 0: a line (ignored), above 128: the second passed, else: standard input is closed.
+    if ((rc > 0 && rc <= 128)); then
+        exit 0
+    fi
+    if [ "$(proc_start "$app_pid")" != "$app_start" ]; then
+        exit 0
+    fi
+    if ! kill -0 "$fwd_pid" 2>/dev/null; then
+        fail "the forwarder stopped"
+    fi
+done
