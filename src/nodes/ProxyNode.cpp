@@ -41,37 +41,66 @@ QString ShareLinkUrl::queryParameter(const QString& name, const QString& fallbac
     return queryParameters.value(name, fallback);
 }
 
-NodeConfig::NodeConfig(NodeKind kind, const QString& link) : m_kind(kind), m_link(link) {
-    socksInbound =
-        Json{{"tag", "in_proxy"},
-             {"port", 10809},
-             {"protocol", "socks"},
-             {"listen", "127.0.0.1"},
-             {"settings",
-              {{"auth", "noauth"},
-               {"udp", true},
-               {"userLevel", 8},
-               {"address", nullptr},
-               {"port", nullptr},
-               {"network", nullptr}}},
-             {"sniffing", {{"destOverride", Json::array()}, {"enabled", false}, {"routeOnly", false}}},
-             {"streamSettings", nullptr},
-             {"allocate", nullptr}};
-    httpInbound = Json{{"tag", "in_http"},
-                       {"port", 10808},
-                       {"protocol", "http"},
-                       {"listen", "127.0.0.1"},
-                       {"settings", {{"timeout", 360}}}};
-    log = Json{{"access", ""}, {"error", ""}, {"loglevel", "error"}, {"dnsLog", false}};
-    directOutbound = fixedOutbound("direct", "freedom", fixedOutboundSettings("UseIp"));
-    blackholeOutbound = fixedOutbound("blackhole", "blackhole", fixedOutboundSettings(nullptr));
-    dns = Json{{"servers", Json::array({"8.8.8.8", "8.8.4.4"})}};
-    routing = Json{{"domainStrategy", "UseIp"},
-                   {"domainMatcher", nullptr},
-                   {"rules", Json::array()},
-                   {"balancers", Json::array()}};
-    streamSettings = streamSettingsSkeleton();
+namespace {
+
+// The sections every node starts with, built once; each node takes a copy.
+struct BaseSections {
+    Json socksInbound;
+    Json httpInbound;
+    Json log;
+    Json directOutbound;
+    Json blackholeOutbound;
+    Json dns;
+    Json routing;
+    Json streamSettings;
+};
+
+const BaseSections& baseSections() {
+    static const BaseSections sections = [] {
+        BaseSections s;
+
+        s.socksInbound =
+            Json{{"tag", "in_proxy"},
+                 {"port", 10809},
+                 {"protocol", "socks"},
+                 {"listen", "127.0.0.1"},
+                 {"settings",
+                  {{"auth", "noauth"},
+                   {"udp", true},
+                   {"userLevel", 8},
+                   {"address", nullptr},
+                   {"port", nullptr},
+                   {"network", nullptr}}},
+                 {"sniffing", {{"destOverride", Json::array()}, {"enabled", false}, {"routeOnly", false}}},
+                 {"streamSettings", nullptr},
+                 {"allocate", nullptr}};
+        s.httpInbound = Json{{"tag", "in_http"},
+                             {"port", 10808},
+                             {"protocol", "http"},
+                             {"listen", "127.0.0.1"},
+                             {"settings", {{"timeout", 360}}}};
+        s.log = Json{{"access", ""}, {"error", ""}, {"loglevel", "error"}, {"dnsLog", false}};
+        s.directOutbound = fixedOutbound("direct", "freedom", fixedOutboundSettings("UseIp"));
+        s.blackholeOutbound = fixedOutbound("blackhole", "blackhole", fixedOutboundSettings(nullptr));
+        s.dns = Json{{"servers", Json::array({"8.8.8.8", "8.8.4.4"})}};
+        s.routing = Json{{"domainStrategy", "UseIp"},
+                         {"domainMatcher", nullptr},
+                         {"rules", Json::array()},
+                         {"balancers", Json::array()}};
+        s.streamSettings = streamSettingsSkeleton();
+        return s;
+    }();
+    return sections;
 }
+
+} // namespace
+
+NodeConfig::NodeConfig(NodeKind kind, const QString& link)
+    : socksInbound(baseSections().socksInbound), httpInbound(baseSections().httpInbound),
+      log(baseSections().log), directOutbound(baseSections().directOutbound),
+      blackholeOutbound(baseSections().blackholeOutbound), dns(baseSections().dns),
+      routing(baseSections().routing), streamSettings(baseSections().streamSettings), m_kind(kind),
+      m_link(link) {}
 
 NodeConfig::~NodeConfig() = default;
 
