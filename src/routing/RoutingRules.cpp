@@ -3,6 +3,7 @@
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quolva {
@@ -46,6 +47,30 @@ RoutingMatcherType matcherTypeByName(const std::optional<QString>& name)
         }
     }
     return RoutingMatcherType::domain;
+}
+
+QString RoutingRule::coreValue() const
+{
+    static constexpr std::array kPrefixes = {"domain:", "full:", "keyword:", "geosite:", "geoip:"};
+    return QLatin1String(kPrefixes[std::size_t(matcher)]) + value;
+}
+
+QString ruleToCoreValue(const RoutingRule& rule) { return rule.coreValue(); }
+
+bool isDomainRule(const RoutingRule& rule) { return rule.matcher != RoutingMatcherType::geoIp; }
+
+bool hasNoRules(const RoutingRuleSet& set)
+{
+    return set.direct.isEmpty() && set.proxy.isEmpty() && set.block.isEmpty();
+}
+
+bool hasDomainRules(const RoutingRuleSet& set)
+{
+    for (const RoutingRuleList* list : {&set.direct, &set.proxy, &set.block}) {
+        if (std::any_of(list->begin(), list->end(), isDomainRule))
+            return true;
+    }
+    return false;
 }
 
 RoutingRuleSet RoutingRuleSet::copyWith(std::optional<RoutingRuleList> newDirect,

@@ -18,6 +18,9 @@ struct RoutingRule {
     RoutingMatcherType matcher = RoutingMatcherType::domain;
     QString value; // never empty
 
+    // The core's form: "domain:", "full:", "keyword:", "geosite:" or "geoip:" + value.
+    QString coreValue() const;
+
     bool operator==(const RoutingRule& other) const = default;
 };
 
@@ -35,6 +38,15 @@ struct RoutingRuleSet {
 
     bool operator==(const RoutingRuleSet& other) const = default;
 };
+
+QString ruleToCoreValue(const RoutingRule& rule);
+// Every matcher but geoIp names domains.
+bool isDomainRule(const RoutingRule& rule);
+// The direct, proxy and block lists are all empty.
+bool hasNoRules(const RoutingRuleSet& set);
+inline bool hasRules(const RoutingRuleSet& set) { return !hasNoRules(set); }
+// Any rule of the three lists is a domain rule.
+bool hasDomainRules(const RoutingRuleSet& set);
 
 nlohmann::ordered_json routingRuleToJson(const RoutingRule& rule);
 nlohmann::ordered_json routingRulesToJson(const RoutingRuleSet& set);

@@ -17,8 +17,7 @@ using namespace quolva;
 
 namespace {
 
-void writeFile(const QString& path, const QString& text)
-{
+void writeFile(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
@@ -28,22 +27,23 @@ void writeFile(const QString& path, const QString& text)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Prints the core configuration document of each share link or custom JSON configuration read from "
         "standard input, one per line; blank lines are skipped."));
     parser.addHelpOption();
-    const QCommandLineOption balanced(QStringLiteral("balanced"),
-                                      QStringLiteral("Print the load-balanced connection document of all lines."));
+    const QCommandLineOption balanced(
+        QStringLiteral("balanced"),
+        QStringLiteral("Print the load-balanced connection document of all lines."));
     const QCommandLineOption single(QStringLiteral("single"),
                                     QStringLiteral("Print the single connection document of each line."));
-    const QCommandLineOption strategy(QStringLiteral("strategy"),
-                                      QStringLiteral("leastPing, leastLoad or roundRobin (default leastPing)."),
-                                      QStringLiteral("name"), QStringLiteral("leastPing"));
-    const QCommandLineOption optimize(QStringLiteral("optimize"), QStringLiteral("Turn on Optimize Routing."));
+    const QCommandLineOption strategy(
+        QStringLiteral("strategy"), QStringLiteral("leastPing, leastLoad or roundRobin (default leastPing)."),
+        QStringLiteral("name"), QStringLiteral("leastPing"));
+    const QCommandLineOption optimize(QStringLiteral("optimize"),
+                                      QStringLiteral("Turn on Optimize Routing."));
     const QCommandLineOption rules(QStringLiteral("rules"),
                                    QStringLiteral("A routing rule set in its stored JSON form."),
                                    QStringLiteral("file"));
@@ -88,8 +88,8 @@ int main(int argc, char** argv)
     int failures = 0;
     try {
         if (parser.isSet(balanced)) {
-            const ConfigBuildResult result =
-                buildConnectionConfigNow(*chosenStrategy, true, parser.isSet(optimize), ruleSet, {}, links, context);
+            const ConfigBuildResult result = buildConnectionConfigNow(
+                *chosenStrategy, true, parser.isSet(optimize), ruleSet, {}, links, context);
             const QString text = jsonText(nlohmann::ordered_json::parse(result.configJson.toStdString()), 2);
             out << text << "\n";
             for (const QString& message : result.skippedMessages)
@@ -110,7 +110,8 @@ int main(int argc, char** argv)
                 }
             } catch (...) {
                 ++failures;
-                out << "error: line " << (i + 1) << ": " << describeConfigError(std::current_exception()) << "\n";
+                out << "error: line " << (i + 1) << ": " << describeConfigError(std::current_exception())
+                    << "\n";
                 continue;
             }
             out << text << "\n";

@@ -1,0 +1,95 @@
+#include "NodeConfigDocument.h"
+#include "ConfigMessages.h"
+#include "ProxyNode.h"
+#include "ProxyOutbound.h"
+#include "ShareLink.h"
+
+namespace quolva {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Deeper documents than this are refused: the writer and the cleaner recurse,
+// and a hostile text could otherwise exhaust the stack of a worker thread.
+constexpr int kMaxJsonDepth = 256;
+
+Json parseCustomConfig(const QString& link) {
+    bool tooDeep = false;
+    const Json::parser_callback_t guard = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    Json doc = Json::parse(link.toStdString(), guard, false);
+    if (tooDeep || !doc.is_object())
+        throw ConfigFormatError(configmsg::invalidXrayJson());
+    return doc;
+}
+
+Json policySection() {
+    Json level = Json::object();
+    level["connIdle"] = 300;
+    level["downlinkOnly"] = 1;
+    level["handshake"] = 4;
+    level["uplinkOnly"] = 1;
+    Json levels = Json::object();
+    levels["8"] = std::move(level);
+    Json system = Json::object();
+    system["statsInboundUplink"] = true;
+    system["statsInboundDownlink"] = true;
+    system["statsOutboundUplink"] = true;
+    system["statsOutboundDownlink"] = true;
+    Json policy = Json::object();
+    policy["levels"] = std::move(levels);
+    policy["system"] = std::move(system);
+    return policy;
+}
+
+} // namespace
+
+Json assembleConfigRoot(const NodeConfig& node) {
+    Json root = Json::object();
+    root["stats"] = Json::object();
+    root["policy"] = policySection();
+    root["log"] = node.log;
+    root["inbounds"] = Json::array({node.socksInbound, node.httpInbound});
+    root["outbounds"] = Json::array({proxyOutbound(node), node.directOutbound, node.blackholeOutbound});
+    root["dns"] = node.dns;
+    root["routing"] = node.routing;
+    return root;
+}
+
+QString encodeNodeConfig(const NodeConfig& node) {
+    return jsonText(dropNullValues(assembleConfigRoot(node)), 2);
+}
+
+QString buildNodeConfig(const QString& link, const Json& dnsSection) {
+    if (isJsonText(link)) {
+        Json doc = parseCustomConfig(link);
+        doc["dns"] = dnsSection;
+        return jsonText(doc, 2);
+    }
+
+    std::unique_ptr<NodeConfig> node = parseShareLink(link);
+    node->socksInbound["port"] = 10809;
+    node->socksInbound["listen"] = "127.0.0.1";
+
+    Json log = Json::object();
+    log["access"] = "";
+    log["error"] = "";
+    log["loglevel"] = "none";
+    log["dnsLog"] = false;
+    node->log = std::move(log);
+    node->dns = dnsSection;
+    Json routing = Json::object();
+    routing["domainStrategy"] = "UseIp";
+    node->routing = std::move(routing);
+    return encodeNodeConfig(*node);
+}
+
+QCoro::Task<QString> buildNodeConfigAsync(QString link) {
+    co_return buildNodeConfig(link, dnsSectionForPreset());
+}
+
+} // namespace quolva
