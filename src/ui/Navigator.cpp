@@ -1,6 +1,5 @@
 #include "Navigator.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QJSValueIterator>
 #include <QQmlEngine>
@@ -92,12 +91,32 @@ QCoro::Task<QVariant> Navigator::showMessagePage(QString title, QString message)
                          {{QStringLiteral("title"), title}, {QStringLiteral("message"), message}});
 }
 
+// Suspends until the route of a token is closed; the close resumes it.
+struct RouteCloseAwaiter {
+    Navigator* navigator;
+    int token;
+    bool await_ready() const { return navigator->m_closedResults.contains(token); }
+    void await_suspend(std::coroutine_handle<> handle) { navigator->m_resumers.insert(token, handle); }
+    QVariant await_resume() { return navigator->m_closedResults.take(token); }
+};
+
 QCoro::Task<QVariant> Navigator::waitFor(int token) {
     m_waiting.insert(token);
-    while (!m_closedResults.contains(token))
-        co_await qCoro(this, &Navigator::routeClosed);
+    const QVariant value = co_await RouteCloseAwaiter{this, token};
     m_waiting.remove(token);
-    co_return m_closedResults.take(token);
+    co_return value;
+}
+
+void Navigator::routeFinished(int token, const QVariant& result) {
+    if (m_waiting.contains(token))
+        m_closedResults.insert(token, result);
+    Q_EMIT routeClosed(token);
+    const auto handle = m_resumers.take(token);
+    if (handle) {
+        // Resumed from the event loop, not from inside the close.
+        QMetaObject::invokeMethod(
+            this, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
 }
 
 void Navigator::go(const QString& location, bool replace, bool clearStack, const QJSValue& arguments) {
@@ -172,11 +191,10 @@ int Navigator::applyStackOp(StackOp op, const QUrl& page, const QVariantMap& pro
 void Navigator::pageDestroyed(int token) {
     for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
         if (it->token == token) {
-            if (m_waiting.contains(token))
-                m_closedResults.insert(token, it->result);
+            const QVariant result = it->result;
             m_pages.erase(it);
             Q_EMIT stackChanged();
-            Q_EMIT routeClosed(token);
+            routeFinished(token, result);
             return;
         }
     }
@@ -216,10 +234,8 @@ void Navigator::closeModalEntry(std::size_t index, const QVariant& result) {
     if (entry.item && m_modalLayer)
         QMetaObject::invokeMethod(m_modalLayer, "closeModal",
                                   Q_ARG(QVariant, QVariant::fromValue(entry.item.data())));
-    if (m_waiting.contains(entry.token))
-        m_closedResults.insert(entry.token, result);
     Q_EMIT modalsChanged();
-    Q_EMIT routeClosed(entry.token);
+    routeFinished(entry.token, result);
 }
 
 void Navigator::modalDismissed(QObject* frame, const QVariant& result) {
@@ -280,6 +296,10 @@ void Navigator::popSafely(QObject* context) {
     pop();
 }
 
+bool Navigator::isTransitioning() const {
+    return m_stack && m_stack->property("busy").toBool();
+}
+
 int Navigator::depth() const {
     return m_stack ? m_stack->property("depth").toInt() : 0;
 }
@@ -329,6 +349,7 @@ void Navigator::resetForTesting() {
     m_modals.clear();
     m_closedResults.clear();
     m_waiting.clear();
+    m_resumers.clear();
 }
 
 QVariant navigationArgumentsFromJs(const QJSValue& value) {

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <coroutine>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -102,6 +103,8 @@ public:
     int routeTokenOf(QObject* item) const;
 
     int depth() const;
+    // True while a page transition runs (pages take no input then).
+    bool isTransitioning() const;
     QString currentPath() const;
     int modalCount() const { return int(m_modals.size()); }
     QObject* topPage() const;
@@ -142,6 +145,7 @@ private:
                      bool immediate = false);
     int applyModal(const QUrl& page, const QVariantMap& properties, ModalKind kind);
     void pageDestroyed(int token);
+    void routeFinished(int token, const QVariant& result);
     void closeModalEntry(std::size_t index, const QVariant& result);
     QCoro::Task<QVariant> waitFor(int token);
     // Starts a navigation; 0 when nothing was opened, -1 when no route serves it.
@@ -156,6 +160,8 @@ private:
     std::vector<Entry> m_modals;
     QHash<int, QVariant> m_closedResults;
     QSet<int> m_waiting;
+    QHash<int, std::coroutine_handle<>> m_resumers;
+    friend struct RouteCloseAwaiter;
     int m_nextToken = 1;
 };
 

@@ -1,0 +1,188 @@
+// The app frame as it starts for real: the same start-up as the program, the
+// root view in an offscreen window, the first-run screens driven by clicks.
+
+#include "../ui/QuickTestSupport.h"
+#include "AppFrame.h"
+#include "AppTexts.h"
+#include "Fonts.h"
+#include "Navigator.h"
+#include "PreferenceKeys.h"
+#include "PreferenceStore.h"
+#include "Theme.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QStandardPaths>
+
+using namespace quolva;
+using namespace quolva::testing;
+
+class TestAppFrame : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstStartGoesThroughTheFirstRunScreens();
+    void signedInStartGoesToTheDashboard();
+    void goToLoginWithClearStackLeavesOnePage();
+    void webViewRouteRules();
+
+private:
+    // The page on top once its transition has ended (pages take no input before).
+    static void settle() { QTRY_VERIFY(!Navigator::instance()->isTransitioning()); }
+    QQuickItem* topPage() const { return qobject_cast<QQuickItem*>(Navigator::instance()->topPage()); }
+    void start();
+    QString storeFile() const {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QStringLiteral("/quolva/preferences.json");
+    }
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
+
+void TestAppFrame::initTestCase() {
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    loadAppFonts();
+}
+
+void TestAppFrame::init() {
+    resetPreferenceStoreForTesting();
+    Navigator::instance()->resetForTesting();
+    QFile::remove(storeFile());
+}
+
+void TestAppFrame::cleanup() {
+    m_engine.reset();
+    QTest::qWait(50);
+}
+
+void TestAppFrame::start() {
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    const bool started = QCoro::waitFor(startApp(*m_engine));
+    QVERIFY(started);
+    QCOMPARE(m_engine->rootObjects().size(), 1);
+    auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TestAppFrame::firstStartGoesThroughTheFirstRunScreens() {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    start();
+    QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/"));
+    QCOMPARE(topPage()->objectName(), QStringLiteral("start-screen"));
+    QCOMPARE(AppTexts::instance()->localeName(), QStringLiteral("vi_VN"));
+    QCOMPARE(Theme::instance()->dark(), false); // system mode on a light desktop
+
+    // After the first frame and 500 ms: the language choice, in place of the start screen.
+    QTRY_COMPARE_WITH_TIMEOUT(topPage()->objectName(), QStringLiteral("language-screen"), 3000);
+    QVERIFY(elapsed.elapsed() >= 500);
+    QTRY_COMPARE(Navigator::instance()->depth(), 1);
+    settle();
+    QQuickItem* screen = topPage();
+    QCOMPARE(screen->property("selectedCode").toString(), QStringLiteral("vi"));
+    QCOMPARE(findItem(screen, "language-title")->property("text").toString(),
+             QStringLiteral("Chọn ngôn ngữ"));
+    QCOMPARE(findItem(screen, "language-dot-vi")->property("color").value<QColor>(), QColor(0xd41835));
+    QCOMPARE(findItem(screen, "language-dot-en")->property("color").value<QColor>().alpha(), 0);
+
+    // A tap selects; nothing is stored before Continue.
+    click(findItem(screen, "language-tile-en"));
+    QCOMPARE(screen->property("selectedCode").toString(), QStringLiteral("en"));
+    QVERIFY(!readEncryptedString(prefs::kLocale).has_value());
+    click(findItem(screen, "language-tile-vi"));
+
+    click(findItem(screen, "language-continue"));
+    QTRY_COMPARE(topPage()->objectName(), QStringLiteral("welcome-screen"));
+    QTRY_COMPARE(Navigator::instance()->depth(), 1);
+    settle();
+    QCOMPARE(readEncryptedString(prefs::kLocale).value_or(QString()), QStringLiteral("vi"));
+    QCOMPARE(findItem(topPage(), "welcome-login")->property("text").toString(), QStringLiteral("Đăng nhập"));
+    QVERIFY(!readBoolPref(prefs::kOnboarded));
+
+    click(findItem(topPage(), "welcome-login"));
+    QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/login"));
+    QTRY_COMPARE(Navigator::instance()->depth(), 1);
+    QVERIFY(readBoolPref(prefs::kOnboarded));
+
+    // Both entries reached the disk.
+    QVERIFY(QCoro::waitFor(reloadPreferences()));
+    QVERIFY(readBoolPref(prefs::kOnboarded));
+    QCOMPARE(readEncryptedString(prefs::kLocale).value_or(QString()), QStringLiteral("vi"));
+}
+
+void TestAppFrame::signedInStartGoesToTheDashboard() {
+    QVERIFY(QCoro::waitFor(openPreferenceStore()));
+    QVERIFY(QCoro::waitFor(setBoolPref(prefs::kIsLoginWeb, true)));
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"), 3000);
+    QTRY_COMPARE(Navigator::instance()->depth(), 1);
+}
+
+void TestAppFrame::goToLoginWithClearStackLeavesOnePage() {
+    QVERIFY(QCoro::waitFor(openPreferenceStore()));
+    QVERIFY(QCoro::waitFor(setBoolPref(prefs::kIsLoginWeb, true)));
+    start();
+    Navigator* nav = Navigator::instance();
+    QTRY_COMPARE_WITH_TIMEOUT(nav->currentPath(), QStringLiteral("/dashboard"), 3000);
+    QTRY_COMPARE(nav->depth(), 1);
+
+    nav->openSettings();
+    QCOMPARE(nav->depth(), 2);
+    QCOMPARE(nav->currentPath(), QStringLiteral("/settings"));
+    // navigateTo completes when its page closes, with the value it was closed with.
+    auto about = nav->navigateTo(QStringLiteral("/about"));
+    QCOMPARE(nav->depth(), 3);
+    QVERIFY(!about.isReady());
+    QVERIFY(nav->pop(QStringLiteral("done")));
+    QTRY_VERIFY(about.isReady());
+    const NavigationResult closed = QCoro::waitFor(std::move(about));
+    QVERIFY(closed.routeFound);
+    QCOMPARE(closed.value.toString(), QStringLiteral("done"));
+    QTRY_COMPARE(nav->depth(), 2);
+
+    // An unknown route: a debug line, and the current page stays.
+    QTest::ignoreMessage(QtDebugMsg, "No registered route was found to handle '/nowhere'.");
+    nav->go(QStringLiteral("/nowhere"));
+    QCOMPARE(nav->depth(), 2);
+    QCOMPARE(nav->currentPath(), QStringLiteral("/settings"));
+
+    nav->goToLogin(true);
+    QTRY_COMPARE(nav->depth(), 1);
+    QCOMPARE(nav->currentPath(), QStringLiteral("/login"));
+    // The back action has nowhere to go.
+    QVERIFY(!nav->pop());
+    QCOMPARE(nav->depth(), 1);
+}
+
+void TestAppFrame::webViewRouteRules() {
+    registerAppRoutes();
+    Navigator* nav = Navigator::instance();
+    const QString location = QStringLiteral(
+        "/web-view?titleName=%22Help%22&subtitleName=%22quolva%22&url=%22https%3A%2F%2Fexample.test%22");
+    const auto upper = nav->resolve(location, QVariantMap{{"requiredClearCacheAndStorage", "TRUE"}});
+    QVERIFY(upper.has_value());
+    QCOMPARE(upper->page, QUrl(QStringLiteral("qrc:/Quolva/Ui/WebPageScreen.qml")));
+    QCOMPARE(upper->properties.value("clearCacheAndStorage").toBool(), false);
+    QCOMPARE(upper->properties.value("url").toString(), QStringLiteral("https://example.test"));
+    QCOMPARE(nav->resolve(location, QVariantMap{{"requiredClearCacheAndStorage", "true"}})
+                 ->properties.value("clearCacheAndStorage")
+                 .toBool(),
+             true);
+    QCOMPARE(nav->resolve(location, QStringList{"true"})->properties.value("clearCacheAndStorage").toBool(),
+             false);
+    QVERIFY(!nav->resolve(QStringLiteral("/web-view?titleName=%22Help%22")).has_value());
+    // Every route of the table is there.
+    for (const char* path : {"/", "/dashboard", "/settings", "/about", "/login", "/web-view"})
+        QVERIFY2(nav->hasRoute(QString::fromLatin1(path)), path);
+}
+
+QTEST_MAIN(TestAppFrame)
+#include "tst_app_frame.moc"
