@@ -15,6 +15,7 @@
 #include <linux/if_tun.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -45,6 +46,19 @@ extern "C" {
 }
 
 namespace {
+
+// The virtio-net header that precedes each packet once offloads are on (linux/virtio_net.h,
+// which C++ cannot include).
+struct virtio_net_hdr {
+    uint8_t flags;
+    uint8_t gso_type;
+    uint16_t hdr_len;
+    uint16_t gso_size;
+    uint16_t csum_start;
+    uint16_t csum_offset;
+};
+constexpr uint8_t VIRTIO_NET_HDR_F_NEEDS_CSUM = 1;
+constexpr uint8_t VIRTIO_NET_HDR_GSO_TCPV4 = 1;
 
 constexpr uint16_t kListenPort = 7300;
 constexpr uint16_t kFirstAlias = 1024;
@@ -77,6 +91,43 @@ uint32_t sumBytes(const uint8_t* data, size_t len, uint32_t sum = 0) {
     if (len)
         sum += uint32_t(data[0]) << 8;
     return sum;
+}
+
+// Sum of native-order 16-bit words; stored back as it is, the folded sum has network order.
+uint64_t sumNative(const uint8_t* data, size_t len, uint64_t acc = 0) {
+    for (; len >= 8; data += 8, len -= 8) {
+        uint64_t w;
+        std::memcpy(&w, data, 8);
+        acc += (w & 0xffffffffu) + (w >> 32);
+    }
+    for (; len >= 2; data += 2, len -= 2) {
+        uint16_t w;
+        std::memcpy(&w, data, 2);
+        acc += w;
+    }
+    if (len)
+        acc += data[0]; // the odd byte is the first (lower-address) byte of a last word
+    return acc;
+}
+
+void storeChecksum(uint8_t* field, uint64_t acc) {
+    while (acc >> 16)
+        acc = (acc & 0xffff) + (acc >> 16);
+    uint16_t sum = uint16_t(~acc);
+    std::memcpy(field, &sum, 2);
+}
+
+// Writes the full TCP or UDP checksum of an IPv4 packet (header of ihl bytes, len bytes in all).
+void transportChecksum(uint8_t* pkt, size_t ihl, size_t len, uint8_t proto) {
+    uint8_t* seg = pkt + ihl;
+    size_t segLen = len - ihl;
+    uint8_t* field = seg + (proto == IPPROTO_TCP ? 16 : 6);
+    field[0] = field[1] = 0;
+    uint64_t acc = sumNative(pkt + 12, 8);
+    acc += htons(uint16_t(proto)) + htons(uint16_t(segLen));
+    storeChecksum(field, sumNative(seg, segLen, acc));
+    if (proto == IPPROTO_UDP && field[0] == 0 && field[1] == 0)
+        field[0] = field[1] = 0xff;
 }
 
 uint16_t foldSum(uint32_t sum) {
@@ -200,14 +251,29 @@ struct Forwarder final : Handler {
     uint16_t ipId = 1;
     uint8_t packet[65536];
     uint8_t outPacket[65536];
+    // Consecutive data segments of one flow, written by the event loop, are joined into one
+    // segmentation-offload packet: one write for up to 64 KiB instead of one per segment.
+    uint8_t joined[65536];
+    size_t joinedLen = 0, joinedHdr = 0, joinedMss = 0, joinedSegments = 0;
+    uint32_t joinedNextSeq = 0;
+    bool joinedFull = false;
+    pthread_t loopThread{};
+    void emitTcp(const uint8_t* pkt, size_t len, size_t ihl);
+    void flushJoined();
 
     void onEvent(uint32_t events) override;
     void readTun();
-    void tcpFromTun(uint8_t* pkt, size_t len, size_t ihl);
+    void tcpFromTun(uint8_t* pkt, size_t len, size_t ihl, bool partialChecksum);
     void udpFromTun(const uint8_t* pkt, size_t len, size_t ihl);
     err_t toTun(pbuf* p);
+    bool vnet = false; // packets carry a virtio-net header (offloads on)
     void writeTun(const uint8_t* pkt, size_t len) {
-        if (write(tun, pkt, len) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        if (joinedLen && pkt != joined)
+            flushJoined(); // keeps the order of the packets
+        static virtio_net_hdr plain{};
+        iovec iov[2] = {{&plain, sizeof plain}, {const_cast<uint8_t*>(pkt), len}};
+        ssize_t n = vnet ? writev(tun, iov, 2) : write(tun, pkt, len);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             logLine("cannot write to the TUN device: %s", std::strerror(errno));
     }
     void sendUdpToClient(const UdpSession& s, uint32_t fromIp, uint16_t fromPort, const uint8_t* data,
@@ -614,7 +680,7 @@ err_t onTcpAccept(void*, tcp_pcb* pcb, err_t err) {
 
 // ---- packets from and to the TUN device --------------------------------------------------------
 
-void Forwarder::tcpFromTun(uint8_t* pkt, size_t len, size_t ihl) {
+void Forwarder::tcpFromTun(uint8_t* pkt, size_t len, size_t ihl, bool partialChecksum) {
     if (len < ihl + 20)
         return;
     uint8_t* tcph = pkt + ihl;
@@ -653,6 +719,8 @@ void Forwarder::tcpFromTun(uint8_t* pkt, size_t len, size_t ihl) {
     put32(pkt + 16, newDst);
     put16(tcph + 2, newDport);
     put16(tcph, flow->alias);
+    if (partialChecksum) // the kernel left it to the device: there is only the pseudo-header sum
+        transportChecksum(pkt, ihl, len, IPPROTO_TCP);
     pbuf* p = pbuf_alloc(PBUF_RAW, u16_t(len), PBUF_RAM);
     if (!p)
         return;
@@ -684,8 +752,83 @@ err_t Forwarder::toTun(pbuf* p) {
     put32(pkt + 12, flow->key.dstIp);
     put16(tcph, flow->key.dstPort);
     put16(tcph + 2, flow->key.srcPort);
-    writeTun(pkt, len);
+    emitTcp(pkt, len, ihl);
     return ERR_OK;
+}
+
+void Forwarder::emitTcp(const uint8_t* pkt, size_t len, size_t ihl) {
+    const uint8_t* tcph = pkt + ihl;
+    size_t hdr = ihl + size_t(tcph[12] >> 4) * 4;
+    if (hdr > len)
+        return;
+    size_t payload = len - hdr;
+    uint8_t flags = tcph[13];
+    uint32_t seq = ntohl(get32(tcph + 4));
+    // Only plain data segments (ACK, maybe PSH) from the event loop: the tcpip thread's own
+    // output (timers) has nobody to flush it later.
+    bool joinable = vnet && payload > 0 && (flags & ~0x18) == 0 && (flags & 0x10) &&
+                    pthread_equal(pthread_self(), loopThread);
+    if (joinedLen) {
+        const uint8_t* jt = joined + ihl;
+        bool fits = joinable && hdr == joinedHdr && joinedFull && payload <= joinedMss &&
+                    joinedLen + payload <= 0xffff && seq == joinedNextSeq &&
+                    std::memcmp(joined + 12, pkt + 12, 8) == 0 && std::memcmp(jt, tcph, 4) == 0 &&
+                    std::memcmp(jt + 20, tcph + 20, hdr - ihl - 20) == 0;
+        if (fits) {
+            std::memcpy(joined + joinedLen, pkt + hdr, payload);
+            joinedLen += payload;
+            std::memcpy(joined + ihl + 8, tcph + 8, 8); // the latest ACK, flags and window
+            joinedNextSeq = seq + uint32_t(payload);
+            joinedFull = payload == joinedMss;
+            ++joinedSegments;
+            return;
+        }
+        flushJoined();
+    }
+    if (joinable) {
+        std::memcpy(joined, pkt, len);
+        joinedLen = len;
+        joinedHdr = hdr;
+        joinedMss = payload;
+        joinedSegments = 1;
+        joinedNextSeq = seq + uint32_t(payload);
+        joinedFull = true;
+        return;
+    }
+    writeTun(pkt, len);
+}
+
+void Forwarder::flushJoined() {
+    if (!joinedLen)
+        return;
+    size_t len = joinedLen;
+    joinedLen = 0;
+    if (joinedSegments == 1) {
+        writeTun(joined, len); // still a plain, fully checksummed segment
+        return;
+    }
+    uint8_t* pkt = joined;
+    size_t ihl = size_t(pkt[0] & 0x0f) * 4;
+    pkt[2] = uint8_t(len >> 8);
+    pkt[3] = uint8_t(len);
+    pkt[10] = pkt[11] = 0;
+    storeChecksum(pkt + 10, sumNative(pkt, ihl));
+    // The kernel completes the checksum: the field holds the pseudo-header sum.
+    uint64_t acc = sumNative(pkt + 12, 8) + htons(uint16_t(IPPROTO_TCP)) + htons(uint16_t(len - ihl));
+    while (acc >> 16)
+        acc = (acc & 0xffff) + (acc >> 16);
+    uint16_t partial = uint16_t(acc);
+    std::memcpy(pkt + ihl + 16, &partial, 2);
+    virtio_net_hdr vh{};
+    vh.flags = VIRTIO_NET_HDR_F_NEEDS_CSUM;
+    vh.gso_type = VIRTIO_NET_HDR_GSO_TCPV4;
+    vh.hdr_len = uint16_t(joinedHdr);
+    vh.gso_size = uint16_t(joinedMss);
+    vh.csum_start = uint16_t(ihl);
+    vh.csum_offset = 16;
+    iovec iov[2] = {{&vh, sizeof vh}, {pkt, len}};
+    if (writev(tun, iov, 2) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        logLine("cannot write to the TUN device: %s", std::strerror(errno));
 }
 
 err_t netifOutput(netif*, pbuf* p, const ip4_addr_t*) {
@@ -711,20 +854,35 @@ void Forwarder::readTun() {
             }
             return;
         }
+        uint8_t* pkt = packet;
         size_t len = size_t(n);
-        if (len < 20 || (packet[0] >> 4) != 4)
+        bool partialChecksum = false;
+        if (vnet) {
+            // With segmentation offload the kernel hands over whole TCP super-segments (up to
+            // 64 KiB) with the checksum left undone; lwIP takes them as they are.
+            if (len < sizeof(virtio_net_hdr))
+                continue;
+            virtio_net_hdr hdr;
+            std::memcpy(&hdr, packet, sizeof hdr);
+            partialChecksum = hdr.flags & VIRTIO_NET_HDR_F_NEEDS_CSUM;
+            pkt += sizeof hdr;
+            len -= sizeof hdr;
+        }
+        if (len < 20 || (pkt[0] >> 4) != 4)
             continue; // only IPv4 is carried
-        size_t ihl = size_t(packet[0] & 0x0f) * 4;
-        size_t total = (size_t(packet[2]) << 8) | packet[3];
-        if (ihl < 20 || total < ihl || total > len)
+        size_t ihl = size_t(pkt[0] & 0x0f) * 4;
+        size_t total = (size_t(pkt[2]) << 8) | pkt[3];
+        if (total == 0 || total > len)
+            total = len;
+        if (ihl < 20 || total < ihl || total > 0xffff)
             continue;
-        uint16_t frag = uint16_t((packet[6] << 8) | packet[7]);
+        uint16_t frag = uint16_t((pkt[6] << 8) | pkt[7]);
         if (frag & 0x3fff)
             continue; // fragments are not carried
-        if (packet[9] == IPPROTO_TCP)
-            tcpFromTun(packet, total, ihl);
-        else if (packet[9] == IPPROTO_UDP)
-            udpFromTun(packet, total, ihl);
+        if (pkt[9] == IPPROTO_TCP)
+            tcpFromTun(pkt, total, ihl, partialChecksum);
+        else if (pkt[9] == IPPROTO_UDP)
+            udpFromTun(pkt, total, ihl);
     }
 }
 
@@ -939,12 +1097,12 @@ void Forwarder::onEvent(uint32_t) {
     readTun();
 }
 
-int openTun(const char* name) {
+int attachTun(const char* name, short flags) {
     int fd = open("/dev/net/tun", O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
     ifreq ifr{};
-    ifr.ifr_flags = IFF_TUN | IFF_NO_PI;
+    ifr.ifr_flags = flags;
     std::strncpy(ifr.ifr_name, name, IFNAMSIZ - 1);
     if (ioctl(fd, TUNSETIFF, &ifr) < 0) {
         int e = errno;
@@ -953,6 +1111,22 @@ int openTun(const char* name) {
         return -1;
     }
     return fd;
+}
+
+// Attaches to the interface, with checksum and TCP segmentation offload where the kernel has it.
+int openTun(const char* name, bool& vnet) {
+    int fd = attachTun(name, IFF_TUN | IFF_NO_PI | IFF_VNET_HDR);
+    if (fd >= 0) {
+        int hdrSize = sizeof(virtio_net_hdr);
+        unsigned offload = TUN_F_CSUM | TUN_F_TSO4;
+        if (ioctl(fd, TUNSETVNETHDRSZ, &hdrSize) == 0 && ioctl(fd, TUNSETOFFLOAD, offload) == 0) {
+            vnet = true;
+            return fd;
+        }
+        close(fd);
+    }
+    vnet = false;
+    return attachTun(name, IFF_TUN | IFF_NO_PI);
 }
 
 void usage() {
@@ -998,7 +1172,7 @@ int main(int argc, char** argv) {
     gFwd = &fwd;
     fwd.socksPort = uint16_t(port);
     fwd.localAddr = local;
-    fwd.tun = openTun(tunName);
+    fwd.tun = openTun(tunName, fwd.vnet);
     if (fwd.tun < 0) {
         logLine("cannot open the TUN interface: %s", std::strerror(errno));
         return 1;
@@ -1028,6 +1202,7 @@ int main(int argc, char** argv) {
     tcp_accept(fwd.listener, onTcpAccept);
     UNLOCK_TCPIP_CORE();
 
+    fwd.loopThread = pthread_self();
     watch(fwd.tun, &fwd, EPOLLIN, EPOLL_CTL_ADD);
     std::printf("forwarding\n");
     std::fflush(stdout);
@@ -1050,6 +1225,7 @@ int main(int argc, char** argv) {
             fwd.sweep();
             lastSweep = now();
         }
+        fwd.flushJoined();
         fwd.freeGraveyard();
         UNLOCK_TCPIP_CORE();
     }

@@ -5,7 +5,9 @@
 #include "TunnelHelper.h"
 
 #include <QCoroTask>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -167,12 +169,32 @@ private Q_SLOTS:
         // The hosts now see the proxy server's side, not the client.
         QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
         QCOMPARE(peerOverDns(), QStringLiteral("198.51.100.10"));
-        // Several flows at once, and a body larger than a window.
+        // Several flows at once.
         const Output many =
             inClient({"sh", "-c",
                       "for i in 1 2 3 4 5 6 7 8; do curl -s -m 10 http://198.51.100.10:8080/ & "
                       "done; wait"});
         QCOMPARE(many.out.split(QLatin1Char('\n')).count(QStringLiteral("198.51.100.10")), 8);
+        // Bulk both ways arrives whole: 4 MiB down and up, checked by SHA-256.
+        const Output down = inClient({"sh", "-c",
+                                      "curl -s -m 20 -D - -o \"$0\" http://198.51.100.10:8080/blob "
+                                      "| tr -d '\\r' | sed -n 's/^X-Sha256: //Ip'; sha256sum \"$0\"",
+                                      m_dir.filePath(QStringLiteral("blob"))},
+                                     30000);
+        const QStringList sums = down.out.split(QLatin1Char('\n'));
+        QVERIFY2(sums.size() == 2 && sums[0].size() == 64 && sums[1].startsWith(sums[0]),
+                 qPrintable(down.out));
+        QByteArray upload(4 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < upload.size(); ++i)
+            upload[i] = char((i * 2654435761u) >> 13);
+        QFile file(m_dir.filePath(QStringLiteral("upload")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(upload) == upload.size());
+        file.close();
+        const Output sent = inClient({"curl", "-s", "-m", "20", "--data-binary", "@" + file.fileName(),
+                                      "http://198.51.100.10:8080/sha256"},
+                                     30000);
+        QCOMPARE(sent.out,
+                 QString::fromLatin1(QCryptographicHash::hash(upload, QCryptographicHash::Sha256).toHex()));
 
         runVoid(helper.stopTunnelHelper());
         QCOMPARE(exits, 0);

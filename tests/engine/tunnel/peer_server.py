@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """A test host for the tunnel tests: answers HTTP GET with the address the request came from, and
 answers every DNS query for an A record with that address too, so a test can tell which way its
-traffic went. Serves until killed."""
+traffic went. GET /blob sends 4 MiB of random bytes with their SHA-256 in X-Sha256; POST /sha256
+answers the SHA-256 of what it received. Serves until killed."""
+import hashlib
+import os
 import socket
 import socketserver
 import struct
@@ -11,13 +14,32 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
 class PeerHandler(BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = (self.client_address[0] + "\n").encode()
+    def reply(self, body, extra=()):
         self.send_response(200)
-        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
         self.end_headers()
         self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path == "/blob":
+            body = os.urandom(4 << 20)
+            self.reply(body, [("X-Sha256", hashlib.sha256(body).hexdigest())])
+        else:
+            self.reply((self.client_address[0] + "\n").encode())
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        digest = hashlib.sha256()
+        while length > 0:
+            chunk = self.rfile.read(min(length, 65536))
+            if not chunk:
+                break
+            digest.update(chunk)
+            length -= len(chunk)
+        self.reply((digest.hexdigest() + "\n").encode())
 
     def log_message(self, *args):
         pass
