@@ -460,11 +460,8 @@ void FakeBackend::installDefaultRoutes() {
          [this](const RecordedRequest& request) {
              if (request.queryValue(QStringLiteral("token")) != m_account.subscriptionToken)
                  return FakeAnswer::error(403, QStringLiteral("token is error"));
-             const QByteArray links = "vless://6f1f8a52-3c0e-4b7a-9d51-2a64c1f0e9b3@127.0.0.1:20443"
-                                      "?encryption=none&security=none&type=tcp#Test%20VLESS\n"
-                                      "trojan://fake-password@127.0.0.1:20444?security=tls&sni=localhost"
-                                      "#Test%20Trojan\n";
-             FakeAnswer answer = FakeAnswer::text(links.toBase64());
+             FakeAnswer answer = FakeAnswer::text(
+                 layeredSubscription(m_account.subscriptionList, m_account.subscriptionLayers).toUtf8());
              answer.headers.append({QByteArray("Subscription-Userinfo"),
                                     QByteArray("upload=1048576; download=10485760; total=107374182400")});
              return answer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SubscriptionLayers.h"
 #include "TestCertificates.h"
 
 #include <QByteArray>
@@ -62,6 +63,12 @@ struct FakeAccount {
     QString password = QStringLiteral("password123");
     QString authData = QStringLiteral("Bearer fake+auth/token=");
     QString subscriptionToken = QStringLiteral("fake-subscription-token");
+    // The share links that the subscription URL serves, one per line, in these layers.
+    QString subscriptionList = QStringLiteral(
+        "vless://6f1f8a52-3c0e-4b7a-9d51-2a64c1f0e9b3@127.0.0.1:20443"
+        "?encryption=none&security=none&type=tcp#Test%20VLESS\n"
+        "trojan://fake-password@127.0.0.1:20444?security=tls&sni=localhost#Test%20Trojan\n");
+    SubscriptionLayers subscriptionLayers;
     bool captchaEnabled = false;
     QList<nlohmann::ordered_json> devices;
 };

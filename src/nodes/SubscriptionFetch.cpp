@@ -1,0 +1,81 @@
+#include "SubscriptionFetch.h"
+
+#include "NodeTexts.h"
+#include "SubscriptionDecoding.h"
+
+#include <ApiClient.h>
+#include <PreferenceKeys.h>
+#include <PreferenceStore.h>
+#include <Preferences.h>
+#include <nlohmann/json.hpp>
+
+namespace quolva {
+
+namespace {
+
+bool isMounted(const SubscriptionViewPtr& view) {
+    return view && view->mounted();
+}
+
+SubscriptionFetchResult failed(const QString& message) {
+    return {std::nullopt, message};
+}
+
+// The subscribe_url of the stored subscription info; "" when the entry, its JSON
+// or the member is missing or of another kind.
+QString storedSubscribeUrl() {
+    const auto text = readEncryptedString(QString::fromLatin1(prefs::kSubscribeInfo));
+    if (!text)
+        return {};
+    const auto info = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    if (!info.is_object())
+        return {};
+    const auto url = info.find("subscribe_url");
+    if (url == info.end() || !url->is_string())
+        return {};
+    return QString::fromStdString(url->get<std::string>());
+}
+
+} // namespace
+
+QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, SubscriptionViewPtr view,
+                                                      StatusCallback onStatus) {
+    try {
+        const ApiResult result = co_await apiGet(url);
+        if (!result.ok()) {
+            // The content and the URL carry the account's token: neither is logged.
+            const bool refused = result.error().statusCode == 403;
+            co_return failed(refused && isMounted(view) ? nodeTexts::deviceInvalidOrServerError()
+                                                        : nodeTexts::updateServerFailed());
+        }
+        const QString content = result.response().text();
+
+        // A list stamped fresh while it holds nothing new would keep the next refresh
+        // from trying again, so only a stored list counts.
+        if (!co_await decodeSubscriptionNodes(content))
+            co_return failed(nodeTexts::updateServerFailed());
+        co_await saveServerUpdateTime(nowMs());
+        if (isMounted(view)) {
+            try {
+                view->markRefreshedNow();
+            } catch (...) {
+            }
+        }
+        if (onStatus)
+            onStatus(std::nullopt);
+        co_return SubscriptionFetchResult{content, nodeTexts::updateServerSuccess()};
+    } catch (...) {
+        co_return failed(nodeTexts::updateServerFailed());
+    }
+}
+
+QCoro::Task<SubscriptionFetchResult> updateServersFromSubscription(SubscriptionViewPtr view) {
+    const QString url = storedSubscribeUrl();
+    if (!url.trimmed().isEmpty())
+        co_return co_await getServerFromURL(url, std::move(view));
+    if (view && !view->mounted())
+        co_return failed(nodeTexts::updateServerFailed() + QStringLiteral(": Context is unmounted"));
+    co_return failed(nodeTexts::updateServerFailed() + QStringLiteral(": ") + nodeTexts::serverUrlNotFound());
+}
+
+} // namespace quolva

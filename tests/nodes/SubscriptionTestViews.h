@@ -1,0 +1,75 @@
+#pragma once
+
+// Recording stand-ins for the screens that the subscription operations talk to.
+// Every call lands in one ordered event list, so a test sees the order of toasts,
+// status lines and state changes as the user would.
+
+#include "AccountSubscriptions.h"
+#include "SubscriptionFetch.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quolva::test {
+
+inline QString toastKindName(ToastKind kind) {
+    switch (kind) {
+    case ToastKind::err:
+        return QStringLiteral("err");
+    case ToastKind::info:
+        return QStringLiteral("info");
+    case ToastKind::success:
+        return QStringLiteral("success");
+    }
+    return {};
+}
+
+class RecordingView : public SubscriptionView {
+public:
+    bool isMounted = true;
+    QStringList events;
+
+    bool mounted() const override { return isMounted; }
+    void showToast(ToastKind kind, const QString& text) override {
+        events << QStringLiteral("toast:%1:%2").arg(toastKindName(kind), text);
+    }
+    void markRefreshedNow() override { events << QStringLiteral("refreshed"); }
+
+    // A status callback that records into the same list.
+    StatusCallback statusRecorder() {
+        return [this](const std::optional<QString>& status) {
+            events << (status ? QStringLiteral("status:") + *status : QStringLiteral("status:-"));
+        };
+    }
+};
+
+class RecordingSheet : public SubscriptionSheet {
+public:
+    bool isMounted = true;
+    bool loading = false;
+    bool isBusy = false;
+    nlohmann::ordered_json subscriptions = nlohmann::ordered_json::array();
+    QStringList events;
+
+    bool mounted() const override { return isMounted; }
+    void showToast(ToastKind kind, const QString& text) override {
+        events << QStringLiteral("toast:%1:%2").arg(toastKindName(kind), text);
+    }
+    void setLoading(bool value) override {
+        loading = value;
+        events << QStringLiteral("loading:%1").arg(value ? "on" : "off");
+    }
+    bool busy() const override { return isBusy; }
+    void setBusy(bool value) override {
+        isBusy = value;
+        events << QStringLiteral("busy:%1").arg(value ? "on" : "off");
+    }
+    void setSubscriptions(const nlohmann::ordered_json& list) override {
+        subscriptions = list;
+        events << QStringLiteral("subscriptions:%1").arg(list.size());
+    }
+    void onSwitched() override { events << QStringLiteral("switched"); }
+    void close(bool result) override { events << QStringLiteral("close:%1").arg(result ? "true" : "false"); }
+};
+
+} // namespace quolva::test
