@@ -239,6 +239,43 @@ private Q_SLOTS:
         QVERIFY2(after == before, qPrintable(difference(before, after)));
     }
 
+    // SIGTERM takes the tunnel down; after SIGKILL, which leaves the interface and its routes,
+    // the next helper clears them first and leaves nothing behind either.
+    void signalsLeaveNoRoute() {
+        const QString before = routes();
+        const QString script =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
+        const QStringList command{"netns", "exec",   m_client,
+                                  script,  "up",     QString::number(QCoreApplication::applicationPid()),
+                                  "10809", "bypass", "198.51.100.1"};
+        auto startHelper = [&](QProcess& p) {
+            p.start(QStringLiteral("ip"), command);
+            WAIT_FOR(p.canReadLine() || p.state() == QProcess::NotRunning, 15000);
+            return QString::fromUtf8(p.readLine()).trimmed();
+        };
+        QProcess first;
+        QCOMPARE(startHelper(first), QStringLiteral("READY"));
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 143);
+        QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
+
+        QProcess second;
+        QCOMPARE(startHelper(second), QStringLiteral("READY"));
+        second.kill();
+        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(inClient({"ip", "-4", "route", "show", "proto", "151"})
+                    .out.contains(QLatin1String("198.51.100.1")));
+
+        QProcess third;
+        QCOMPARE(startHelper(third), QStringLiteral("READY"));
+        third.closeWriteChannel();
+        QVERIFY(third.waitForFinished(10000));
+        QCOMPARE(third.exitCode(), 0);
+        WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
+        QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
+    }
+
     // Arguments are checked before anything is changed.
     void badArgumentsChangeNothing_data() {
         QTest::addColumn<QStringList>("args");
