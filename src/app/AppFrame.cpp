@@ -14,7 +14,10 @@
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace quolva {
@@ -132,7 +135,20 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
     registerAppRoutes();
     prepareQmlEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
-    co_return !engine.rootObjects().isEmpty();
+    if (engine.rootObjects().isEmpty())
+        co_return false;
+    // For the start-up benchmark: one line on stdout when the first frame is shown.
+    if (qEnvironmentVariableIsSet("QUOLVA_REPORT_FIRST_FRAME")) {
+        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+                QObject::disconnect(*connection);
+                std::fputs("quolva: first frame\n", stdout);
+                std::fflush(stdout);
+            });
+        }
+    }
+    co_return true;
 }
 
 } // namespace quolva
