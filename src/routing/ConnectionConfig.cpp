@@ -110,12 +110,13 @@ Json burstObservatory(const QString& probeUrl) {
     return object;
 }
 
-// One node's document, checked; throws on any fault.
+// One node's document, checked; throws on any fault. The document is the value
+// that the node's JSON text would decode to, without writing and reading it.
 Json buildCheckedNodeDocument(const QString& rawLink, const Json& dnsSection) {
     const QString link = rawLink.trimmed();
     if (link.isEmpty())
         throw ConfigFormatError(configmsg::missingLink());
-    Json document = Json::parse(buildNodeConfig(link, dnsSection).toStdString(), nullptr, false);
+    Json document = buildNodeDocument(link, dnsSection);
     if (!document.is_object())
         throw ConfigFormatError(configmsg::invalidNodeJson());
     const Json* outbound = findProxyOutbound(document);
@@ -132,13 +133,14 @@ ConfigBuildResult buildGroup(LoadBalancingStrategy strategy, bool optimize, cons
     AddressSet addresses;
     Json outbounds = Json::array();
     for (std::size_t j = 0; j < documents.size(); ++j) {
-        const Json* outbound = findProxyOutbound(documents[j]);
+        Json* outbound = findProxyOutbound(documents[j]);
         if (!outbound)
             throw ConfigFormatError(configmsg::groupNodeWithoutProxy(int(j) + 1));
-        Json copy = *outbound;
-        copy["tag"] = nodeOutboundTag(int(j)).toStdString();
-        addresses.add(collectServerAddresses(copy));
-        outbounds.push_back(std::move(copy));
+        // The node documents are not used again: their outbounds move into the group.
+        Json node = std::move(*outbound);
+        node["tag"] = nodeOutboundTag(int(j)).toStdString();
+        addresses.add(collectServerAddresses(node));
+        outbounds.push_back(std::move(node));
     }
     const std::string firstTag = outbounds.front()["tag"].get<std::string>();
 

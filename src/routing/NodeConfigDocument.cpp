@@ -65,10 +65,14 @@ QString encodeNodeConfig(const NodeConfig& node) {
 }
 
 QString buildNodeConfig(const QString& link, const Json& dnsSection) {
+    return jsonText(buildNodeDocument(link, dnsSection), 2);
+}
+
+Json buildNodeDocument(const QString& link, const Json& dnsSection) {
     if (isJsonText(link)) {
         Json doc = parseCustomConfig(link);
         doc["dns"] = dnsSection;
-        return jsonText(doc, 2);
+        return doc;
     }
 
     std::unique_ptr<NodeConfig> node = parseShareLink(link);
@@ -85,7 +89,7 @@ QString buildNodeConfig(const QString& link, const Json& dnsSection) {
     Json routing = Json::object();
     routing["domainStrategy"] = "UseIp";
     node->routing = std::move(routing);
-    return encodeNodeConfig(*node);
+    return dropNullValues(assembleConfigRoot(*node));
 }
 
 QCoro::Task<QString> buildNodeConfigAsync(QString link) {

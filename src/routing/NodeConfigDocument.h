@@ -27,6 +27,8 @@ public:
 // ConfigFormatError. Anything else is parsed as a share link (InvalidShareLink
 // passes through). Reads no preference.
 QString buildNodeConfig(const QString& link, const nlohmann::ordered_json& dnsSection);
+// The same document as a JSON value, before it is written out.
+nlohmann::ordered_json buildNodeDocument(const QString& link, const nlohmann::ordered_json& dnsSection);
 // buildNodeConfig with the user's DNS preset.
 QCoro::Task<QString> buildNodeConfigAsync(QString link);
 
