@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("preset"), QStringLiteral("0"));
     const QCommandLineOption outDir(QStringLiteral("out-dir"),
                                     QStringLiteral("Also write each document to <dir>/node-<line>.json "
-                                                   "(or balanced.json)."),
+                                                   "(or balanced.json); <line> is the input line."),
                                     QStringLiteral("dir"));
     parser.addOptions({balanced, single, strategy, optimize, rules, dns, outDir});
     parser.process(app);
@@ -79,10 +79,15 @@ int main(int argc, char** argv) {
         QDir().mkpath(dir);
 
     QStringList links;
+    QList<int> lineNumbers; // of each link in the input, counted from 1
     QTextStream in(stdin);
+    int lineNumber = 0;
     for (QString line; in.readLineInto(&line);) {
-        if (!line.trimmed().isEmpty())
+        ++lineNumber;
+        if (!line.trimmed().isEmpty()) {
             links.append(line);
+            lineNumbers.append(lineNumber);
+        }
     }
 
     int failures = 0;
@@ -110,13 +115,13 @@ int main(int argc, char** argv) {
                 }
             } catch (...) {
                 ++failures;
-                out << "error: line " << (i + 1) << ": " << describeConfigError(std::current_exception())
-                    << "\n";
+                out << "error: line " << lineNumbers.at(i) << ": "
+                    << describeConfigError(std::current_exception()) << "\n";
                 continue;
             }
             out << text << "\n";
             if (!dir.isEmpty())
-                writeFile(dir + QStringLiteral("/node-%1.json").arg(i + 1), text);
+                writeFile(dir + QStringLiteral("/node-%1.json").arg(lineNumbers.at(i)), text);
         }
     } catch (const ConfigBuildError& e) {
         out << "error: " << e.message() << "\n";
