@@ -499,6 +499,13 @@ QCoro::Task<void> TunnelHelper::stopTunnelHelper() {
     }
 }
 
+TunnelHelper* sharedTunnelHelper() {
+    static QPointer<TunnelHelper> shared;
+    if (!shared)
+        shared = new TunnelHelper(QCoreApplication::instance());
+    return shared;
+}
+
 } // namespace quolva
 
 #include "TunnelHelper.moc"

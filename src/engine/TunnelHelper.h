@@ -93,4 +93,8 @@ private:
     std::optional<QString> m_lastError;
 };
 
+// The one helper launcher of the app (its pkexec choice and sudo password are process-wide),
+// owned by the application object. Needs a QCoreApplication.
+TunnelHelper* sharedTunnelHelper();
+
 } // namespace quolva

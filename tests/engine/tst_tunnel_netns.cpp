@@ -126,13 +126,16 @@ private Q_SLOTS:
         for (const char* tool : {"ip", "v2ray", "python3", "curl", "dig", "ss"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QString::fromLatin1(tool))));
+        if (!QFileInfo::exists(QStringLiteral("/dev/net/tun")))
+            QSKIP("the kernel has no TUN device (/dev/net/tun)");
         QVERIFY(m_dir.isValid());
-        m_id = QString::number(QCoreApplication::applicationPid() % 100000000, 36);
+        m_id = QString::number(QCoreApplication::applicationPid());
         m_client = QStringLiteral("qtc-") + m_id;
         m_lab = qEnvironmentVariable("QUOLVA_SOURCE_DIR") + QStringLiteral("/tests/engine/tunnel/lab.sh");
         const QString script =
             QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
         QVERIFY2(QFileInfo(script).isExecutable(), qPrintable(script));
+        run(m_lab, {"sweep"}, 30000); // what runs that crashed left behind
         const Output up = run(m_lab, {"up", m_id, m_dir.path(), "10809"}, 30000);
         if (up.code != 0)
             QSKIP(qPrintable(QStringLiteral("cannot create the test namespaces: ") + up.err));

@@ -10,11 +10,19 @@
 #
 #   lab.sh up ID DIR [SOCKS_PORT]   create them, start the servers; logs and configs go to DIR
 #   lab.sh down ID                  stop every process in them and remove them
+#   lab.sh sweep                    remove the namespaces of test runs (numeric ID) that are gone
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 cmd=${1-}
 id=${2-}
+if [ "$cmd" = sweep ]; then
+    for ns in $(ip netns list 2>/dev/null | awk '{ print $1 }' | grep -E '^qtc-[0-9]+$'); do
+        pid=${ns#qtc-}
+        [ -d "/proc/$pid" ] || "$0" down "$pid"
+    done
+    exit 0
+fi
 [[ $id =~ ^[a-z0-9]{1,8}$ ]] || {
     echo "lab.sh: the id must be 1 to 8 lower-case letters or digits" >&2
     exit 2
