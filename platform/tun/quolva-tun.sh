@@ -194,9 +194,11 @@ if [ -e /proc/net/if_inet6 ] && [ "$(cat /proc/sys/net/ipv6/conf/all/disable_ipv
     done
 fi
 
-# systemd-resolved keeps per-link DNS servers: make the tunnel's link the one that answers every
-# name. Only in the host's own network namespace, where resolved sees this interface.
-if command -v resolvectl >/dev/null && [ -S /run/systemd/resolve/io.systemd.Resolve ] &&
+# With "tunnel", systemd-resolved must ask through the tunnel: its per-link DNS servers on quolva0,
+# for every name, so no query leaves by another link. (It sends a link's queries out of that link,
+# which is also why "bypass" leaves resolved as it is.) Only in the host's own network namespace,
+# where resolved sees this interface.
+if [ "$dns_mode" = tunnel ] && command -v resolvectl >/dev/null && resolvectl status >/dev/null 2>&1 &&
     [ "$(stat -L -c %i /proc/self/ns/net)" = "$(stat -L -c %i /proc/1/ns/net 2>/dev/null)" ]; then
     resolved_set=1
     resolvectl dns "$TUN" "${public_dns[@]}" >/dev/null 2>&1 &&

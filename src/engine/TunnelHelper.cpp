@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QCoroProcess>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
@@ -314,18 +313,17 @@ QCoro::Task<TunnelLaunchResult> TunnelHelper::runTunnelHelperWithSudo(QString sc
         remembered = co_await checkSudoPassword(sudoPath, *m_sudoPassword);
     if (!remembered) {
         forgetSudoPassword();
-        const QString body =
-            m_texts ? m_texts(QStringLiteral("linuxNeedAccessContent"), QString()) : QString();
         const QString english =
             QStringLiteral("Quolva needs administrator (sudo) permission to set up RoruZed. "
                            "Please enter your Linux account password to continue.");
+        const QString bodyText =
+            m_texts ? m_texts(QStringLiteral("linuxNeedAccessContent"), english) : english;
         QPointer<TunnelHelper> self(this);
         SudoPasswordDialog::Validator validate = [self, sudoPath](QString entered) -> QCoro::Task<bool> {
             if (!self)
                 co_return false;
             co_return co_await self->checkSudoPassword(sudoPath, entered);
         };
-        const QString bodyText = body.isEmpty() ? english : body;
         m_sudoPassword = co_await askSudoPassword(bodyText, validate);
         if (!m_sudoPassword)
             co_return TunnelLaunchResult::cancelled;
