@@ -7,5 +7,5 @@ Rectangle {
     color: Theme.palette.page
     property int settleMs: 500
     ToastOverlay {}
-    Component.onCompleted: ToastService.show(2, Texts.text("copied"))
+    Component.onCompleted: ToastService.show(2, Texts.text("loginSuccess"))
 }
