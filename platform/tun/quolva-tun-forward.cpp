@@ -199,6 +199,7 @@ struct TcpFlow {
     uint16_t alias; // network order; the source port lwIP sees
     Relay* relay = nullptr;
     time_t lastSeen = 0;
+    bool finished = false; // its relay has ended; lwIP may still hold the pcb (TIME_WAIT)
 };
 
 struct Forwarder;
@@ -245,6 +246,7 @@ struct Forwarder final : Handler {
     tcp_pcb* listener = nullptr;
     std::unordered_map<FlowKey, TcpFlow*, FlowKeyHash> flows;
     std::vector<TcpFlow*> byAlias = std::vector<TcpFlow*>(65536, nullptr);
+    std::vector<TcpFlow*> retired; // finished flows whose key a new connection took over
     uint16_t nextAlias = kFirstAlias;
     std::unordered_map<uint64_t, UdpSession*> udpSessions;
     std::vector<Handler*> graveyard;
@@ -362,6 +364,7 @@ void relayDetach(Relay* r) {
     }
     if (r->flow) {
         r->flow->relay = nullptr;
+        r->flow->finished = true;
         r->flow->lastSeen = now();
         r->flow = nullptr;
     }
@@ -688,10 +691,18 @@ void Forwarder::tcpFromTun(uint8_t* pkt, size_t len, size_t ihl, bool partialChe
     uint8_t flags = tcph[13];
     TcpFlow* flow;
     auto it = flows.find(key);
+    bool opening = (flags & 0x02) && !(flags & 0x10);
+    if (it != flows.end() && it->second->finished && opening) {
+        // The client reuses the addresses and port of a connection that has ended; lwIP may
+        // still keep that one in TIME_WAIT under its alias, so the new one gets an alias of its own.
+        retired.push_back(it->second);
+        flows.erase(it);
+        it = flows.end();
+    }
     if (it != flows.end()) {
         flow = it->second;
     } else {
-        if (!(flags & 0x02) || (flags & 0x10)) // only a SYN opens a flow
+        if (!opening) // only a SYN opens a flow
             return;
         uint16_t alias = 0;
         for (int tries = 0; tries < 65536 - kFirstAlias; ++tries) {
@@ -1085,6 +1096,16 @@ void Forwarder::sweep() {
             stale.push_back(f);
     for (TcpFlow* f : stale)
         dropFlow(f);
+    std::vector<TcpFlow*> keep;
+    for (TcpFlow* f : retired) {
+        if (t - f->lastSeen > kTcpFlowLinger) {
+            byAlias[ntohs(f->alias)] = nullptr;
+            delete f;
+        } else {
+            keep.push_back(f);
+        }
+    }
+    retired.swap(keep);
     std::vector<UdpSession*> idle;
     for (auto& [k, s] : udpSessions)
         if (t - s->lastSeen > (s->dns ? kDnsIdle : kUdpIdle))

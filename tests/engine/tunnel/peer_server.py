@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A test host for the tunnel tests: answers HTTP GET with the address the request came from, and
 answers every DNS query for an A record with that address too, so a test can tell which way its
-traffic went. GET /blob sends 4 MiB of random bytes with their SHA-256 in X-Sha256; POST /sha256
+traffic went. GET /close answers without a length and closes first; GET /blob sends 4 MiB of random bytes with their SHA-256 in X-Sha256; POST /sha256
 answers the SHA-256 of what it received. Serves until killed."""
 import hashlib
 import os
@@ -24,7 +24,12 @@ class PeerHandler(BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
-        if self.path == "/blob":
+        if self.path == "/close":  # no length: the server's close ends the body
+            self.send_response(200)
+            self.end_headers()
+            self.wfile.write((self.client_address[0] + "\n").encode())
+            self.close_connection = True
+        elif self.path == "/blob":
             body = os.urandom(4 << 20)
             self.reply(body, [("X-Sha256", hashlib.sha256(body).hexdigest())])
         else:
