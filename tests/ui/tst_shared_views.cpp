@@ -2,9 +2,13 @@
 // enabled rules, tappable cards, logo geometry, badge colours, the toast overlay,
 // the message page's layout and the refresh button driven through QML.
 
+#include "Navigator.h"
 #include "QuickTestSupport.h"
 #include "Theme.h"
 #include "ToastService.h"
+
+#include <QCoroTask>
+#include <QPointer>
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -42,6 +46,7 @@ private Q_SLOTS:
     void messagePageLayout();
     void refreshButtonThroughQml();
     void cardTileCutsLongSubtitle();
+    void modalPagesCloseByButtonAndBarrier();
 };
 
 void TestSharedViews::initTestCase() {
@@ -348,6 +353,48 @@ void TestSharedViews::cardTileCutsLongSubtitle() {
     QVERIFY(subtitle);
     QTRY_COMPARE(subtitle->property("lineCount").toInt(), 2);
     QCOMPARE(subtitle->property("truncated").toBool(), true);
+}
+
+void TestSharedViews::modalPagesCloseByButtonAndBarrier() {
+    Navigator* nav = Navigator::instance();
+    nav->resetForTesting();
+    QuickView view;
+    QVERIFY(view.load("import QtQuick\nimport Quolva.Ui\nItem { ModalHost {} }"));
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+
+    // The Close button closes the message page; its future completes.
+    auto message = nav->showMessagePage(QStringLiteral("Login Failed"), QStringLiteral("Wrong password"));
+    QCOMPARE(nav->modalCount(), 1);
+    QQuickItem* close = view.item("message-close");
+    QVERIFY(close);
+    QTest::qWait(300); // the 220 ms entrance
+    click(close);
+    QCOMPARE(nav->modalCount(), 0);
+    QTRY_VERIFY(message.isReady());
+    QTRY_VERIFY(!view.item("message-page"));
+
+    // A tap on the barrier closes a modal page with no value.
+    auto dismissed = nav->showModalPage(QUrl(QStringLiteral("qrc:/Quolva/Ui/MessagePage.qml")),
+                                        {{QStringLiteral("title"), QStringLiteral("t")}});
+    QTest::qWait(300);
+    QQuickItem* barrier = view.item("modal-barrier");
+    QVERIFY(barrier);
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY(dismissed.isReady());
+    QVERIFY(!QCoro::waitFor(std::move(dismissed)).isValid());
+
+    // popSafely from a view whose route is gone does nothing.
+    nav->openMessagePage(QStringLiteral("a"), QStringLiteral("b"));
+    QPointer<QQuickItem> page = view.item("message-page");
+    QVERIFY(page);
+    nav->pop(QStringLiteral("closed"));
+    QCOMPARE(nav->modalCount(), 0);
+    nav->openMessagePage(QStringLiteral("c"), QStringLiteral("d"));
+    QTRY_VERIFY(!page);
+    nav->popSafely(page.data());
+    QCOMPARE(nav->modalCount(), 1);
+    nav->pop();
+    nav->resetForTesting();
 }
 
 QTEST_MAIN(TestSharedViews)
