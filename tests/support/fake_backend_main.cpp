@@ -1,5 +1,5 @@
 // Runs the fake backend on its own, for the demo:
-//   fake-backend [--port 8443] [--out <folder>]
+//   fake-backend [--port 8443] [--out <folder>] [--links <file>] [--email <e>] [--password <p>]
 // The folder (by default share/fake-backend beside the program) keeps the test CA
 // (ca.pem, ca-key.pem) between runs, so a client that trusts ca.pem keeps trusting the
 // server. With the default folder, the deployment setting
@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -24,8 +25,18 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption outOption(QStringLiteral("out"),
                                        QStringLiteral("Folder for the CA certificate (ca.pem) and its key."),
                                        QStringLiteral("folder"));
+    const QCommandLineOption linksOption(QStringLiteral("links"),
+                                         QStringLiteral("File of share links (one per line) the subscription serves."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption emailOption(QStringLiteral("email"), QStringLiteral("The account's e-mail."),
+                                         QStringLiteral("email"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The account's password."),
+                                            QStringLiteral("password"));
     parser.addOption(portOption);
     parser.addOption(outOption);
+    parser.addOption(linksOption);
+    parser.addOption(emailOption);
+    parser.addOption(passwordOption);
     parser.process(app);
 
     bool portOk = false;
@@ -46,6 +57,18 @@ int main(int argc, char* argv[]) {
     quolva::test::FakeBackend::Options options;
     options.authority = &authority;
     quolva::test::FakeBackend backend(options);
+    if (parser.isSet(linksOption)) {
+        QFile links(parser.value(linksOption));
+        if (!links.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "fake-backend: cannot read %s\n", qPrintable(links.fileName()));
+            return 2;
+        }
+        backend.account().subscriptionList = QString::fromUtf8(links.readAll());
+    }
+    if (parser.isSet(emailOption))
+        backend.account().email = parser.value(emailOption);
+    if (parser.isSet(passwordOption))
+        backend.account().password = parser.value(passwordOption);
     if (!backend.start(static_cast<quint16>(port))) {
         std::fprintf(stderr, "fake-backend: cannot listen on 127.0.0.1:%u: %s\n", port,
                      qPrintable(backend.errorString()));
