@@ -35,7 +35,7 @@ QCoro::Task<std::optional<Json>> requestBody(QString url, ApiQuery query, Subscr
 }
 
 // Puts a text entry back as it was: the old text, or no entry at all.
-QCoro::Task<> restoreText(const char* name, const std::optional<QString>& previous) {
+QCoro::Task<> restoreText(const char* name, std::optional<QString> previous) {
     const QString key = QString::fromLatin1(name);
     if (previous)
         co_await setEncryptedString(key, *previous);
