@@ -7,6 +7,7 @@
 #include <PreferenceKeys.h>
 #include <PreferenceStore.h>
 #include <Preferences.h>
+#include <QUrl>
 #include <nlohmann/json.hpp>
 
 namespace quolva {
@@ -41,6 +42,10 @@ QString storedSubscribeUrl() {
 QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, SubscriptionViewPtr view,
                                                       StatusCallback onStatus) {
     try {
+        // The request carries the account's token, so it goes over TLS or not at all
+        // (a plain http:// or a file:// URL from the backend is refused).
+        if (QUrl(url).scheme() != QLatin1String("https"))
+            co_return failed(nodeTexts::updateServerFailed());
         const ApiResult result = co_await apiGet(url);
         if (!result.ok()) {
             // The content and the URL carry the account's token: neither is logged.

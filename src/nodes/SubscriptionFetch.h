@@ -47,12 +47,11 @@ struct SubscriptionFetchResult {
 };
 
 // Fetches the subscription content at url through the backend client (so it carries
-// the token and the device headers), decodes it and, when it yields at least one
-// server, stores the list, stamps TIME_SERVER, calls onStatus with no text and, while
-// the view is mounted, its markRefreshedNow. Content without a server keeps the
-// stored list and TIME_SERVER as they were and counts as a failure.
-// Messages: "Update Server Successfully !!"; "Invalid device or server error" for a 403
-// answer while the view is mounted; "Update Server Failed" otherwise. Never throws.
+// the token and the device headers; a URL that is not https is refused), decodes it and, when it yields at
+// least one server, stores the list, stamps TIME_SERVER, calls onStatus with no text and, while the view is
+// mounted, its markRefreshedNow. Content without a server keeps the stored list and TIME_SERVER as they were
+// and counts as a failure. Messages: "Update Server Successfully !!"; "Invalid device or server error" for a
+// 403 answer while the view is mounted; "Update Server Failed" otherwise. Never throws.
 QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, SubscriptionViewPtr view = {},
                                                       StatusCallback onStatus = {});
 

@@ -11,6 +11,9 @@
 #include <PreferenceStore.h>
 #include <Preferences.h>
 #include <QCoroTask>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -233,12 +236,45 @@ private Q_SLOTS:
         QCOMPARE(view->events, QStringList());
     }
 
-    void unreachableServerFails() {
-        const QString url = QStringLiteral("https://127.0.0.1:%1/sub").arg(unusedLoopbackPort());
+    // The token goes with the request, so only https is fetched: a plain-text server
+    // that would answer with a good list never sees a byte.
+    void urlsThatAreNotFetched_data() {
+        QTest::addColumn<QString>("url"); // "@PLAIN@": the plain-text server
+        QTest::newRow("nothing listens")
+            << QStringLiteral("https://127.0.0.1:%1/sub").arg(unusedLoopbackPort());
+        QTest::newRow("plain http") << QStringLiteral("@PLAIN@");
+        QTest::newRow("local file") << QStringLiteral("file://") + m_dir.filePath(QStringLiteral("list.txt"));
+        QTest::newRow("empty") << QString();
+    }
+    void urlsThatAreNotFetched() {
+        QFETCH(QString, url);
+        const QByteArray list = sampleList(QStringLiteral("\n")).toUtf8();
+        QFile file(m_dir.filePath(QStringLiteral("list.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(list);
+        file.close();
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+        QByteArray received;
+        connect(&plain, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* socket = plain.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                received += socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(list.size()) +
+                              "\r\nConnection: close\r\n\r\n" + list);
+                socket->disconnectFromHost();
+            });
+        });
+        url.replace(QStringLiteral("@PLAIN@"),
+                    QStringLiteral("http://127.0.0.1:%1/sub").arg(plain.serverPort()));
+
         const SubscriptionFetchResult result = QCoro::waitFor(getServerFromURL(url));
+
         QVERIFY(!result.ok());
         QCOMPARE(result.message, QStringLiteral("Update Server Failed"));
+        QCOMPARE(received, QByteArray());
         QCOMPARE(readIntPref(prefs::kTimeServer), std::nullopt);
+        QCOMPARE(storedListText(), QString());
     }
 
     // Values being stored are stored regardless; only the screen is left alone.
