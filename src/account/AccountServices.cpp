@@ -1,0 +1,89 @@
+#include "AccountServices.h"
+
+#include <QDesktopServices>
+
+#if __has_include("SubscriptionInfoService.h")
+#include "SubscriptionInfoService.h"
+#include "ToastService.h"
+#define QUOLVA_HAVE_SUBSCRIPTION_INFO 1
+#else
+#define QUOLVA_HAVE_SUBSCRIPTION_INFO 0
+#endif
+
+namespace quolva {
+
+namespace {
+
+#if QUOLVA_HAVE_SUBSCRIPTION_INFO
+// The subscription refresh's view of a screen: shown while the screen exists.
+class ScreenView : public SubscriptionView {
+public:
+    explicit ScreenView(QPointer<QObject> screen) : m_screen(std::move(screen)) {}
+    bool mounted() const override { return !m_screen.isNull(); }
+    void showToast(ToastKind kind, const QString& text) override {
+        if (!mounted())
+            return;
+        const ToastType type = kind == ToastKind::err       ? ToastType::err
+                               : kind == ToastKind::success ? ToastType::success
+                                                            : ToastType::info;
+        quolva::showToast(type, text);
+    }
+
+private:
+    QPointer<QObject> m_screen;
+};
+#endif
+
+SubscriptionFetcher& fetcherSlot() {
+    static SubscriptionFetcher fetcher;
+    return fetcher;
+}
+
+UrlOpener& openerSlot() {
+    static UrlOpener opener;
+    return opener;
+}
+
+} // namespace
+
+void setSubscriptionFetcher(SubscriptionFetcher fetcher) {
+    fetcherSlot() = std::move(fetcher);
+}
+
+QCoro::Task<bool> fetchSubscriptionForSignIn(BackendEndpoints endpoints, QPointer<QObject> screen,
+                                             SubscriptionCallbacks callbacks) {
+    // Copied: a test or the app may install another fetcher while this one runs.
+    const SubscriptionFetcher fetcher = fetcherSlot();
+    if (fetcher)
+        co_return co_await fetcher(std::move(endpoints), std::move(screen), std::move(callbacks));
+#if QUOLVA_HAVE_SUBSCRIPTION_INFO
+    SubscriptionInfoCallbacks forwarded;
+    forwarded.onStatus = std::move(callbacks.onStatus);
+    forwarded.onDone = std::move(callbacks.onDone);
+    forwarded.onSessionExpired = std::move(callbacks.onSessionExpired);
+    co_return co_await fetchUserSubscription(
+        std::move(endpoints), std::make_shared<ScreenView>(std::move(screen)), std::move(forwarded));
+#else
+    if (callbacks.onDone)
+        callbacks.onDone();
+    co_return false;
+#endif
+}
+
+void setUrlOpener(UrlOpener opener) {
+    openerSlot() = std::move(opener);
+}
+
+bool openExternalUrl(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    if (const UrlOpener& opener = openerSlot())
+        return opener(url);
+    return QDesktopServices::openUrl(url);
+}
+
+QUrl webRegisterUrl(const BackendEndpoints& endpoints) {
+    return QUrl(withoutTrailingSlashes(endpoints.siteUrl) + QStringLiteral("/#/register"));
+}
+
+} // namespace quolva

@@ -1,0 +1,119 @@
+import QtQuick
+import Quolva.Ui
+import Quolva.Account
+
+// The password reset page, opened over the sign-in screen: a code by e-mail, then
+// the new password twice. It closes itself after a successful reset and with
+// "Back to Login".
+PageBackground {
+    id: root
+    readonly property var pal: Theme.palette
+    readonly property ForgotPasswordModel form: ForgotPasswordModel {}
+
+    objectName: "forgot-screen"
+
+    // The page is opaque to taps: the modal barrier below it closes the page.
+    MouseArea {
+        parent: root
+        anchors.fill: parent
+        z: -1
+    }
+
+    Connections {
+        target: root.form
+        function onFinished() { Navigator.popSafely(root) }
+    }
+
+    Column {
+        width: parent.width
+        spacing: 0
+
+        AppText {
+            objectName: "forgot-title"
+            width: parent.width
+            text: Texts.text("forgotTitle")
+            size: 22; weight: 900
+            color: root.pal.text
+            wrapMode: Text.WordWrap
+        }
+        Item { width: 1; height: 4 }
+        AuthTextButton {
+            objectName: "forgot-back-to-login"
+            label: Texts.text("loginBackToLogin")
+            tapAction: () => Navigator.popSafely(root)
+        }
+        Item { width: 1; height: 18 }
+        AuthTextField {
+            objectName: "forgot-email"
+            width: parent.width
+            hint: Texts.text("forgotHintEmail")
+            label: Texts.text("forgotLabelEmail")
+            keyboardType: "email"
+            firstField: true
+            errorText: root.form.emailError
+            text: root.form.email
+            onEdited: text => root.form.email = text
+        }
+        Item { width: 1; height: 14 }
+        AuthTextField {
+            objectName: "forgot-code"
+            width: parent.width
+            hint: Texts.text("forgotHintCode")
+            label: Texts.text("forgotLabelCode")
+            keyboardType: "number"
+            errorText: root.form.codeError
+            text: root.form.code
+            onEdited: text => root.form.code = text
+            AuthSecondaryButton {
+                objectName: "forgot-send"
+                label: root.form.sendLabel
+                active: root.form.sendEnabled
+                tapAction: () => root.form.sendCode()
+            }
+        }
+        Item { width: 1; height: 14 }
+        AuthTextField {
+            objectName: "forgot-password"
+            width: parent.width
+            hint: Texts.text("forgotHintNewPassword")
+            label: Texts.text("forgotLabelNewPassword")
+            obscure: root.form.passwordObscured
+            errorText: root.form.passwordError
+            text: root.form.password
+            onEdited: text => root.form.password = text
+            ClickRegion {
+                objectName: "forgot-password-visibility"
+                radius: 20
+                action: () => root.form.passwordObscured = !root.form.passwordObscured
+                Accessible.name: root.form.passwordObscured ? "Show password" : "Hide password"
+                AuthIcon { name: root.form.passwordObscured ? "eyeOff" : "eye"; size: 22; color: root.pal.textSecondary }
+            }
+        }
+        Item { width: 1; height: 14 }
+        AuthTextField {
+            objectName: "forgot-confirm"
+            width: parent.width
+            hint: Texts.text("forgotHintConfirmPassword")
+            label: Texts.text("forgotLabelConfirmPassword")
+            obscure: root.form.confirmObscured
+            errorText: root.form.confirmError
+            text: root.form.confirmation
+            onEdited: text => root.form.confirmation = text
+            ClickRegion {
+                objectName: "forgot-confirm-visibility"
+                radius: 20
+                action: () => root.form.confirmObscured = !root.form.confirmObscured
+                Accessible.name: root.form.confirmObscured ? "Show password" : "Hide password"
+                AuthIcon { name: root.form.confirmObscured ? "eyeOff" : "eye"; size: 22; color: root.pal.textSecondary }
+            }
+        }
+        Item { width: 1; height: 22 }
+        AuthPrimaryButton {
+            objectName: "forgot-submit"
+            width: parent.width
+            label: Texts.text("forgotConfirm")
+            busy: root.form.loading
+            tapAction: () => root.form.submit()
+        }
+    }
+}
