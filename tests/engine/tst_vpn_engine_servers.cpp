@@ -1,5 +1,6 @@
 #include "tst_vpn_engine_servers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -198,9 +199,7 @@ bool ProxyServers::start(QString* error) {
                shadowsocksPort, error) &&
            run(QStringLiteral("microsocks"),
                {QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                QString::number(socksPort), QStringLiteral("-u"), QStringLiteral("quolva"),
-                QStringLiteral("-P"), QStringLiteral("s3cret"), QStringLiteral("-b"),
-                QLatin1String(kSocksOutgoingAddress)},
+                QString::number(socksPort), QStringLiteral("-b"), QLatin1String(kSocksOutgoingAddress)},
                socksPort, error);
 }
 
@@ -232,9 +231,7 @@ QString ProxyServers::shadowsocksLink() const {
 }
 
 QString ProxyServers::socksLink() const {
-    return QStringLiteral("socks://%1@127.0.0.1:%2#Loopback-SOCKS")
-        .arg(QString::fromLatin1(QByteArray("quolva:s3cret").toBase64()))
-        .arg(socksPort);
+    return QStringLiteral("socks://127.0.0.1:%1#Loopback-SOCKS").arg(socksPort);
 }
 
 // Process figures
@@ -247,6 +244,21 @@ int openFileCount() {
 
 int threadCount() {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int namedThreadCount() {
+    const auto nameOf = [](const QString& task) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    };
+    const QByteArray mainName = nameOf(QString::number(QCoreApplication::applicationPid()));
+    int named = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (nameOf(task) != mainName)
+            ++named;
+    }
+    return named;
 }
 
 long residentKiB() {

@@ -21,7 +21,8 @@ quint16 freeLoopbackPort();
 // Until a TCP connection to 127.0.0.1:port succeeds, at most `ms`.
 bool waitForPort(quint16 port, int ms = 8000);
 
-// GET /bytes/N answers N bytes; anything else answers kWebGreeting.
+// GET /bytes/N answers N bytes; anything else answers kGreeting. Connections
+// stay open for the next request.
 class WebServer {
 public:
     static constexpr const char* kGreeting = "hello from the loopback web server";
@@ -46,7 +47,9 @@ public:
     QString vmessLink() const;
     QString trojanLink() const; // with insecure=1: the certificate is self-signed
     QString shadowsocksLink() const;
-    QString socksLink() const; // with a user name and password
+    // Without a user name: microsocks does not read the core's SOCKS5 greeting and
+    // login sent together.
+    QString socksLink() const;
 
     quint16 vmessPort = 0, trojanPort = 0, shadowsocksPort = 0, socksPort = 0;
     // microsocks sends its outgoing connections from this address, so a server
@@ -64,6 +67,9 @@ private:
 // The process's open files and threads, and its resident memory in KiB.
 int openFileCount();
 int threadCount();
+// The threads whose name differs from the main thread's: Qt names its own
+// (QThread, the pools), while the core's Go runtime threads keep the process's name.
+int namedThreadCount();
 long residentKiB();
 
 } // namespace enginetest
