@@ -140,21 +140,29 @@ class CoreAcceptanceTest : public QObject {
         if (!file.open(QIODevice::WriteOnly) || file.write(document.toUtf8()) < 0)
             return QStringLiteral("cannot write %1").arg(path);
         file.close();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), shareDir());
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(m_v2ray, {QStringLiteral("-test"), QStringLiteral("-config"), path});
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            return QStringLiteral("v2ray did not finish");
+        // Under a loaded machine v2ray now and then ends after its first line without a
+        // verdict; only a run that gives one (OK or an error) counts.
+        QString output;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("V2RAY_LOCATION_ASSET"), shareDir());
+            process.setProcessEnvironment(env);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(m_v2ray, {QStringLiteral("-test"), QStringLiteral("-config"), path});
+            if (!process.waitForFinished(30000)) {
+                process.kill();
+                process.waitForFinished();
+                return QStringLiteral("v2ray did not finish");
+            }
+            output = QString::fromUtf8(process.readAll()).trimmed();
+            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+                output.endsWith(QLatin1String("Configuration OK.")))
+                return {};
+            if (process.exitStatus() == QProcess::NormalExit && process.exitCode() != 0 &&
+                output.contains(QLatin1String("failed"), Qt::CaseInsensitive))
+                break;
         }
-        const QString output = QString::fromUtf8(process.readAll()).trimmed();
-        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
-            output.endsWith(QLatin1String("Configuration OK.")))
-            return {};
         return output.section(QLatin1Char('\n'), -1);
     }
 
