@@ -5,17 +5,20 @@
 
 #include "CoreLibrary.h"
 #include "PortProbe.h"
+#include "TunnelHelper.h"
 
 namespace quolva {
 
 namespace {
 
-QCoro::Task<bool> tunnelHelperUnavailable(bool, std::function<void()>, int, QStringList) {
-    co_return false;
+// The app's one launcher, looked up when the engine first needs it.
+QCoro::Task<bool> startSharedTunnelHelper(bool dnsThroughProxy, std::function<void()> onExit, int socksPort,
+                                          QStringList bypass) {
+    co_return co_await sharedTunnelHelper()->startTunnelHelper(dnsThroughProxy, onExit, socksPort, bypass);
 }
 
-QCoro::Task<> nothingToStop() {
-    co_return;
+QCoro::Task<> stopSharedTunnelHelper() {
+    co_await sharedTunnelHelper()->stopTunnelHelper();
 }
 
 } // namespace
@@ -28,11 +31,9 @@ VpnEnginePlatform defaultVpnEnginePlatform() {
     platform.startCore = [](const QString& configJson) { return startCoreNative(configJson); };
     platform.stopCore = [] { stopCoreNative(); };
     platform.readTraffic = [] { return readTraffic(); };
-    platform.startTunnelHelper = tunnelHelperUnavailable;
-    platform.tunnelHelperLastError = []() -> std::optional<QString> {
-        return QStringLiteral("the tunnel helper is not part of this build");
-    };
-    platform.stopTunnelHelper = nothingToStop;
+    platform.startTunnelHelper = startSharedTunnelHelper;
+    platform.tunnelHelperLastError = [] { return sharedTunnelHelper()->lastError(); };
+    platform.stopTunnelHelper = stopSharedTunnelHelper;
     platform.applySystemProxy = applySystemProxy;
     platform.clearSystemProxy = clearSystemProxy;
     return platform;

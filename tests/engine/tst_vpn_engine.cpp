@@ -5,6 +5,7 @@
 #include "PortProbe.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
+#include "TunnelHelper.h"
 #include "VpnEngine.h"
 
 #include <QCoroTimer>
@@ -461,6 +462,30 @@ private Q_SLOTS:
             QVERIFY(!m_calls.contains(QStringLiteral("detectInterface")));
             QVERIFY(!decode(m_startedDocuments.value(0))["outbounds"][1].contains("streamSettings"));
         }
+    }
+
+    void vpnModeUsesTheAppsTunnelHelper() {
+        // The real surroundings but for the core and the resolver: the launcher is
+        // the shared one, and its reason reaches the log.
+        TunnelHelper::Seams seams;
+        seams.scriptPath = QStringLiteral("/nonexistent/lib/Hollrig/quolva-tun.sh");
+        sharedTunnelHelper()->setSeams(seams);
+        VpnEnginePlatform platform = defaultVpnEnginePlatform();
+        const VpnEnginePlatform fakes = fakePlatform();
+        platform.pickFreePort = fakes.pickFreePort;
+        platform.resolveIpv4 = fakes.resolveIpv4;
+        platform.startCore = fakes.startCore;
+        platform.stopCore = fakes.stopCore;
+        platform.tunnelHelperDelay = 5ms;
+        VpnEngine engine([this](const V2rayStatus& s) { m_reports << s; },
+                         [this](const QString& line) { m_logs << line; }, platform);
+        QCoro::waitFor(engine.startVPN(nodeDocument(QStringLiteral("vps.example.com")), ConnectionType::vpn,
+                                       std::nullopt, {QStringLiteral("vps.example.com")}));
+        QCOMPARE(m_logs.last(), QStringLiteral("startVPN error: RoruZed failed: RoruZed helper not found: "
+                                               "/nonexistent/lib/Hollrig/quolva-tun.sh"));
+        QCOMPARE(m_calls, (QStringList{QStringLiteral("startCore"), QStringLiteral("stopCore")}));
+        QCOMPARE(m_reports, QList<V2rayStatus>{zero(ConnectionState::disconnected)});
+        sharedTunnelHelper()->setSeams({});
     }
 
     void startCoreErrorGivesOneDisconnectedReport() {
