@@ -1,5 +1,6 @@
 #include "PublicIpCheck.h"
 
+#include "ApiClient.h"
 #include "DeploymentSettings.h"
 
 #include <QCoroNetworkReply>
@@ -9,8 +10,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
@@ -31,23 +30,14 @@ constexpr auto kLimit = 8s;
     throw std::runtime_error(text.toStdString());
 }
 
-QSslConfiguration tlsConfiguration() {
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    const QString caFile = deployment().caCertificateFile;
-    if (!caFile.isEmpty()) {
-        const auto extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
-        if (!extra.isEmpty())
-            config.addCaCertificates(extra);
-    }
-    return config;
-}
-
 QNetworkRequest buildRequest(const QUrl& url) {
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Cache-Control", "no-cache, no-store");
     request.setRawHeader("Pragma", "no-cache");
-    request.setSslConfiguration(tlsConfiguration());
+    // The house TLS configuration: the system's roots plus the deployment's CA
+    // file, certificates always checked.
+    request.setSslConfiguration(backendTlsConfiguration());
     return request;
 }
 
