@@ -71,7 +71,7 @@ public:
     QCoro::Task<> sendResetCode();
     QCoro::Task<> submitPasswordReset();
     // Starts or restarts the countdown at 60.
-    void startResendCountdown();
+    Q_INVOKABLE void startResendCountdown();
 
     void setEndpoints(const BackendEndpoints& endpoints) { m_endpoints = endpoints; }
 

@@ -110,6 +110,14 @@ QCoro::Task<> RegisterModel::loadCaptchaConfigTask() {
         showToast(ToastType::err, AppStrings().registerCaptchaCheckFailed2());
 }
 
+void RegisterModel::applyCaptchaConfig(bool enabled, const QString& siteKey) {
+    ++m_configSerial;
+    m_configLoading = false;
+    m_configError.clear();
+    m_captcha = CaptchaConfig{enabled, enabled ? siteKey : QString()};
+    Q_EMIT configChanged();
+}
+
 void RegisterModel::submit() {
     if (m_loading)
         return;

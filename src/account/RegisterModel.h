@@ -68,6 +68,10 @@ public:
     // The browser notice's button.
     Q_INVOKABLE void openWebRegister();
 
+    // Puts a configuration in place as if it had just been loaded (demos and
+    // pictures); a load still running is then ignored.
+    Q_INVOKABLE void applyCaptchaConfig(bool enabled, const QString& siteKey = QString());
+
     QCoro::Task<> loadCaptchaConfigTask();
     QCoro::Task<> submitRegister();
 

@@ -209,6 +209,25 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance()->modalCount(), 0);
     }
 
+    void appRefreshStoresTheSubscriptionBeforeTheDashboard() {
+        setSubscriptionFetcher({}); // the app's own subscription refresh
+        QVERIFY(
+            QCoro::waitFor(PreferenceStore::instance()->remove(QString::fromLatin1(prefs::kSubscribeInfo))));
+        ToastLog toasts;
+        AuthUi ui;
+        QVERIFY(ui.openLogin());
+        ui.type(QStringLiteral("login-email"), m_backend.account().email);
+        ui.type(QStringLiteral("login-password"), m_backend.account().password);
+        ui.tap(QStringLiteral("login-submit"));
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"), 10000);
+        const json info = json::parse(
+            readEncryptedString(QString::fromLatin1(prefs::kSubscribeInfo)).value_or(QString()).toStdString(),
+            nullptr, false);
+        QVERIFY(info.is_object() && info.contains("subscribe_url") && info.contains("time"));
+        QVERIFY(!m_backend.requestsTo(QString::fromLatin1(api::kGetSubscribe)).isEmpty());
+        QVERIFY(toasts.contains(ToastType::info, QStringLiteral("Getting Server...")));
+    }
+
     void noCompletionKeepsTheSignInScreen() {
         g_probe.callDone = false;
         AuthUi ui;

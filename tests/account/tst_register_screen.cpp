@@ -143,6 +143,23 @@ private Q_SLOTS:
         QVERIFY(ui.item(QStringLiteral("register-screen"))); // the page stays
     }
 
+    void registerWaitsForTheCaptchaCheck() {
+        m_backend.stall(QString::fromLatin1(api::kGuestConfigV1));
+        ToastLog toasts;
+        AuthUi ui;
+        QVERIFY(ui.openLogin());
+        ui.tap(QStringLiteral("login-register"));
+        ui.waitModalShown(QStringLiteral("register-screen"));
+        QVERIFY(ui.shown(QStringLiteral("register-captcha-loading")));
+        fillForm(ui, QStringLiteral("new@example.com"), QStringLiteral("12345678"),
+                 QStringLiteral("12345678"));
+        ui.tap(QStringLiteral("register-terms"));
+        ui.tap(QStringLiteral("register-submit"));
+        QTRY_COMPARE(toasts.lastText(), QStringLiteral("Checking captcha request..."));
+        QCOMPARE(toasts.entries.last().first, ToastType::info);
+        QVERIFY(m_backend.requestsTo(registerPath()).isEmpty());
+    }
+
     void unreadableConfigOffersRetry_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("no flag") << QByteArray(R"({"data":{"tos_url":null}})");

@@ -155,6 +155,8 @@ PageBackground {
                 anchors.verticalCenter: parent.verticalCenter
                 checked: root.form.termsAccepted
                 onToggled: root.form.termsAccepted = checked
+                width: 34
+                height: 34
                 padding: 6
                 Accessible.name: Texts.text("registerAgreePrefix") + Texts.text("registerAgreeTerms")
                 indicator: Rectangle {
