@@ -5,6 +5,7 @@
 // server. With the default folder, the deployment setting
 //   "caCertificateFile": "fake-backend/ca.pem"
 // in share/deployment.json names it (relative paths start at that file's folder).
+#include "AccountAnswers.h"
 #include "FakeBackend.h"
 
 #include <QCommandLineParser>
@@ -69,6 +70,8 @@ int main(int argc, char* argv[]) {
         backend.account().email = parser.value(emailOption);
     if (parser.isSet(passwordOption))
         backend.account().password = parser.value(passwordOption);
+    // Password reset codes: Send issues a fixed code that the reset then accepts.
+    const quolva::test::AccountAnswers accountAnswers(backend);
     if (!backend.start(static_cast<quint16>(port))) {
         std::fprintf(stderr, "fake-backend: cannot listen on 127.0.0.1:%u: %s\n", port,
                      qPrintable(backend.errorString()));
