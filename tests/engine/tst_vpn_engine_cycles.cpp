@@ -2,9 +2,10 @@
 // (mode proxy, a vmess server run by Debian's v2ray): the process's open files
 // and threads do not grow. The resident memory before and after is printed.
 //
-// The core runs Go, which keeps a pool of OS threads of up to GOMAXPROCS and
-// never shrinks it; the test pins GOMAXPROCS (see CMakeLists.txt) so that the
-// warm-up fills the pool and any later growth is a leak.
+// The core runs Go, which keeps a pool of OS threads that grows towards a bound
+// set by GOMAXPROCS and never shrinks. CTest runs this test with GOMAXPROCS=2
+// (see CMakeLists.txt), so the warm-up nearly fills the pool and later growth
+// is a leak.
 
 #include "ConnectionConfig.h"
 #include "CoreLibrary.h"
@@ -125,11 +126,13 @@ private Q_SLOTS:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QVERIFY2(filesAfter <= filesBefore,
                  qPrintable(QStringLiteral("%1 -> %2").arg(filesBefore).arg(filesAfter)));
-        // Qt's threads do not grow at all; the Go runtime may still add one or two to
-        // its pool (it never gives them back), while a leak would add hundreds.
+        // Qt's threads do not grow at all; the Go runtime may still add a few to its
+        // pool (at most about GOMAXPROCS), while a leak would add hundreds.
+        const int goPool = qEnvironmentVariableIntValue("GOMAXPROCS");
+        const int slack = goPool > 0 && goPool <= 2 ? 2 : QThread::idealThreadCount() + 2;
         QVERIFY2(namedAfter <= namedBefore,
                  qPrintable(QStringLiteral("%1 -> %2").arg(namedBefore).arg(namedAfter)));
-        QVERIFY2(threadsAfter <= threadsBefore + 2,
+        QVERIFY2(threadsAfter <= threadsBefore + slack,
                  qPrintable(QStringLiteral("%1 -> %2").arg(threadsBefore).arg(threadsAfter)));
         QVERIFY(isPortFree(engine.socksPort()));
         QVERIFY(isPortFree(engine.httpPort()));
