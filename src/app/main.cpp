@@ -1,6 +1,9 @@
 #include "AppFrame.h"
 #include "DeploymentSettings.h"
 #include "Fonts.h"
+#ifdef QUOLVA_TEST_INSPECTOR
+#include "TestInspector.h"
+#endif
 
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -28,6 +31,9 @@ int main(int argc, char* argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     quolva::loadAppFonts();
     QQmlApplicationEngine engine;
+#ifdef QUOLVA_TEST_INSPECTOR
+    quolva::startTestInspector(engine);
+#endif
     // The event loop runs before the store opens.
     QTimer::singleShot(0, [&engine] { startUp(engine); });
     return app.exec();
