@@ -3,7 +3,7 @@ import QtQuick.Shapes
 
 // The app's line icons, drawn on a 24 x 24 grid and scaled to `size`.
 // Names: close, info, check, checkCircle, chevronRight, download, priorityHigh,
-// errorOutline, arrowBack.
+// errorOutline, arrowBack, arrowDown, arrowUp.
 Item {
     id: root
     property string name: "info"
@@ -38,6 +38,8 @@ Item {
                     case "priorityHigh": return "M12 4.5 L12 14 M12 19 L12 19.1"
                     case "errorOutline": return "M12 2.8 A9.2 9.2 0 1 1 11.99 2.8 Z M12 7.5 L12 12.8 M12 16.4 L12 16.5"
                     case "arrowBack": return "M19 12 L5.5 12 M11 6 L5 12 L11 18"
+                    case "arrowDown": return "M12 4.5 L12 19 M6.5 13.5 L12 19 L17.5 13.5"
+                    case "arrowUp": return "M12 19.5 L12 5 M6.5 10.5 L12 5 L17.5 10.5"
                     }
                     return ""
                 }

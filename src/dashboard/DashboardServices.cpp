@@ -1,0 +1,78 @@
+#include "DashboardServices.h"
+
+#include "BackendEndpoints.h"
+#include "CoreLibrary.h"
+#include "Navigator.h"
+#include "SubscriptionInfoService.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+
+namespace quolva {
+
+namespace {
+
+// Until the update check is part of the build: says so once per run, as the real
+// check opens its screen at most once per run.
+void missingAppUpdateCheck(DashboardServices::BeforeInstall) {
+    static bool shown = false;
+    if (shown)
+        return;
+    shown = true;
+    Navigator::instance()->openMessagePage(missingScreenTitle(QStringLiteral("App update check")),
+                                           missingScreenText(QStringLiteral("app update check")));
+}
+
+} // namespace
+
+QUrl linkedResource(const QString& resourcePath) {
+    return QFile::exists(QLatin1Char(':') + resourcePath) ? QUrl(QStringLiteral("qrc:") + resourcePath)
+                                                          : QUrl();
+}
+
+QString missingScreenTitle(const QString& what) {
+    return what;
+}
+
+QString missingScreenText(const QString& what) {
+    return QStringLiteral("The %1 is not part of this build yet.").arg(what);
+}
+
+DashboardServices defaultDashboardServices() {
+    DashboardServices services;
+    services.buildConfig = buildConnectionConfig;
+    services.fetchSubscription = [](SubscriptionViewPtr view,
+                                    std::function<void()> onSessionExpired) -> QCoro::Task<bool> {
+        SubscriptionInfoCallbacks callbacks;
+        callbacks.onSessionExpired = std::move(onSessionExpired);
+        co_return co_await fetchUserSubscription(defaultEndpoints(), std::move(view), std::move(callbacks));
+    };
+    services.updateServers = updateServersFromSubscription;
+    services.checkAppUpdate = missingAppUpdateCheck;
+    services.initCore = [] {
+        try {
+            initCore();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    services.enginePlatform = defaultVpnEnginePlatform;
+    services.randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
+    services.quitApp = [] { QCoreApplication::quit(); };
+    services.serverListScreen = linkedResource(QStringLiteral("/Quolva/Nodes/ServerListScreen.qml"));
+    services.planPurchaseSheet = linkedResource(QStringLiteral("/Quolva/Account/PlanPurchaseSheet.qml"));
+    return services;
+}
+
+DashboardServices& dashboardServices() {
+    static DashboardServices services = defaultDashboardServices();
+    return services;
+}
+
+void resetDashboardServices() {
+    dashboardServices() = defaultDashboardServices();
+}
+
+} // namespace quolva

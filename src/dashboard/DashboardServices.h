@@ -1,0 +1,76 @@
+#pragma once
+
+// What the dashboard calls outside itself, in one replaceable table: the
+// configuration builder, the subscription refresh, the app update check, the core
+// initialisation, the engine's surroundings, the random choice, the app's exit and
+// the screens of other areas. The defaults are the real ones; tests replace single
+// members, and the app plugs in the screens of areas that link later.
+
+#include "ConnectionConfig.h"
+#include "SubscriptionFetch.h"
+#include "VpnEngine.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+namespace quolva {
+
+struct DashboardServices {
+    using BuildConfig = std::function<QCoro::Task<ConfigBuildResult>(
+        LoadBalancingStrategy strategy, bool loadBalanced, bool optimize, RoutingRuleSet ruleSet,
+        QStringList names, QStringList links)>;
+    // fetchUserSubscription with the built-in endpoints and no status callback;
+    // true when an answer was processed.
+    using FetchSubscription =
+        std::function<QCoro::Task<bool>(SubscriptionViewPtr view, std::function<void()> onSessionExpired)>;
+    using UpdateServers = std::function<QCoro::Task<SubscriptionFetchResult>(SubscriptionViewPtr view)>;
+    using BeforeInstall = std::function<QCoro::Task<>()>;
+    // Decides at once whether to ask for an update; what follows runs on its own.
+    using CheckAppUpdate = std::function<void(BeforeInstall onBeforeInstall)>;
+
+    BuildConfig buildConfig;
+    FetchSubscription fetchSubscription;
+    UpdateServers updateServers;
+    CheckAppUpdate checkAppUpdate;
+    // Binds the core library and prepares its environment; false on any failure.
+    std::function<bool()> initCore;
+    // The surroundings of each new engine.
+    std::function<VpnEnginePlatform()> enginePlatform;
+    // A uniformly random index below n (n >= 1).
+    std::function<int(int n)> randomIndex;
+    // Lets the app exit after the exit listener has stopped the connection.
+    std::function<void()> quitApp;
+
+    // The pages of other areas, when their modules are linked: the servers screen
+    // (initialIndex, balanceMode, selectedCallback; closed with the chosen index) and
+    // the plan purchase sheet (changedCallback). An empty URL opens a page that names
+    // what is missing.
+    QUrl serverListScreen;
+    QUrl planPurchaseSheet;
+
+    std::chrono::milliseconds ipCheckDelay{2000};
+    std::chrono::milliseconds cooldown{2000};
+    std::chrono::milliseconds minimumRefresh{700};
+    std::chrono::milliseconds refreshInterval{300000};
+    std::chrono::milliseconds exitStopLimit{10000};
+    std::chrono::milliseconds tickInterval{1000};
+};
+
+// The table the dashboards of this process use; read when a dashboard is created
+// and at each call.
+DashboardServices& dashboardServices();
+DashboardServices defaultDashboardServices();
+// Restores the defaults (tests).
+void resetDashboardServices();
+
+// The modules' resources when they are part of the build, else an empty URL.
+QUrl linkedResource(const QString& resourcePath);
+
+// The texts of the pages that stand for screens not yet part of the build.
+QString missingScreenTitle(const QString& what);
+QString missingScreenText(const QString& what);
+
+} // namespace quolva
