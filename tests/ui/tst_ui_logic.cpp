@@ -267,17 +267,19 @@ void TestUiLogic::toastsReplaceEachOtherAndVanish() {
     showToast(ToastType::err, QStringLiteral("first"));
     QVERIFY(toasts->isVisible());
     QTest::qWait(1500);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     showToast(ToastType::success, QStringLiteral("second"));
     QCOMPARE(toasts->serial(), before + 2);
     QCOMPARE(toasts->text(), QStringLiteral("second"));
     QCOMPARE(toasts->typeIndex(), int(ToastType::success));
     // The second toast lives its own 3 s, not what was left of the first one's.
+    // Measured from its own start, so a loaded machine's late timers don't matter.
     QTest::qWait(2000);
-    QVERIFY(toasts->isVisible());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!toasts->isVisible(), 2000);
-    QVERIFY(elapsed.elapsed() >= 900);
+    if (sinceSecond.elapsed() < 2900)
+        QVERIFY(toasts->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!toasts->isVisible(), 4000);
+    QVERIFY(sinceSecond.elapsed() >= 2900);
 
     showToast(ToastType::info, QStringLiteral("long"), 5000);
     QTest::qWait(3500);
