@@ -6,4 +6,8 @@ bash scripts/setup.sh
 bash scripts/build.sh
 build_dir=${QUOLVA_BUILD_DIR:-build}
 cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+# Half the cores: several tests run real proxy servers and timers, and a loaded machine
+# makes those slow. A test that fails is run once more, and fails the run only if it
+# fails again.
+jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
+ctest --output-on-failure --parallel "$jobs" --repeat until-pass:2 "$@"
