@@ -1,0 +1,153 @@
+#include "LatencyTest.h"
+
+#include "CoreLibrary.h"
+#include "NodeConfigDocument.h"
+#include "Preferences.h"
+#include "ProxyNode.h"
+#include "ShareLink.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <memory>
+
+namespace quolva {
+
+namespace {
+
+CoreDelayCalls& coreDelayCalls() {
+    static CoreDelayCalls calls = defaultCoreDelayCalls();
+    return calls;
+}
+
+// A native call in a worker of the latency pool; a throw (the library or a symbol
+// that cannot be loaded) reads as a failed measurement.
+QFuture<qint64> startDelayCall(std::function<qint64()> call) {
+    return QtConcurrent::run(latencyThreadPool(), [call = std::move(call)]() -> qint64 {
+        try {
+            return call();
+        } catch (...) {
+            return kLatencyFailed;
+        }
+    });
+}
+
+} // namespace
+
+CoreDelayCalls defaultCoreDelayCalls() {
+    return {measureOutboundInWorker, measureActiveInWorker};
+}
+
+void setCoreDelayCalls(CoreDelayCalls calls) {
+    const CoreDelayCalls defaults = defaultCoreDelayCalls();
+    if (!calls.outbound)
+        calls.outbound = defaults.outbound;
+    if (!calls.active)
+        calls.active = defaults.active;
+    coreDelayCalls() = std::move(calls);
+}
+
+QThreadPool* latencyThreadPool() {
+    // Eight measurements of a pass, one of the dashboard, and the bulk build.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(12);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+int latencyFromCoreDelay(qint64 coreDelay) {
+    if (coreDelay <= 0)
+        return kLatencyFailed;
+    // A very fast node (a total of 1 or 2 ms) still answered: it must not read as a failure.
+    const auto mean = std::llround(double(coreDelay) / 5.0);
+    return int(std::clamp<long long>(mean, 1, std::numeric_limits<int>::max()));
+}
+
+QCoro::Task<int> tcpConnectLatency(QString host, int port, std::chrono::milliseconds timeout) {
+    if (host.isEmpty() || port <= 0 || port > 65535)
+        co_return kLatencyFailed;
+    // This coroutine resumes inside the socket's own signal; the socket must outlive
+    // that emission, so it is released through the event loop.
+    const std::unique_ptr<QTcpSocket, void (*)(QTcpSocket*)> socket(new QTcpSocket,
+                                                                    [](QTcpSocket* s) { s->deleteLater(); });
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    socket->connectToHost(host, quint16(port));
+    // Name lookup, refusal and success each end in a state change; nothing else
+    // runs between these checks and the waits, so none is missed.
+    while (socket->state() != QAbstractSocket::ConnectedState &&
+           socket->state() != QAbstractSocket::UnconnectedState) {
+        const auto left = timeout - std::chrono::milliseconds(stopwatch.elapsed());
+        if (left <= std::chrono::milliseconds(0))
+            break;
+        // A coarse timer may fire a little early: the loop then waits for the rest.
+        co_await qCoro(socket.get(), &QAbstractSocket::stateChanged, left);
+    }
+    const bool connected = socket->state() == QAbstractSocket::ConnectedState;
+    const qint64 elapsed = stopwatch.elapsed();
+    // Out of the socket's signal before the connection is closed.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    socket->abort();
+    if (!connected)
+        co_return kLatencyFailed;
+    // A loopback connect can take less than a millisecond; it still answered.
+    co_return int(std::max<qint64>(1, elapsed));
+}
+
+QCoro::Task<int> measureNodeLatency(QString link, std::optional<QString> prebuiltConfig,
+                                    bool useRunningCore) {
+    if (readPingMode() == 0) {
+        const std::unique_ptr<NodeConfig> node = parseShareLink(link);
+        QCoro::Task<int> connecting = tcpConnectLatency(node->host(), node->port());
+        co_return co_await connecting;
+    }
+    // No argument or other temporary of a class type stays alive across a co_await
+    // here: g++ 12 can destroy such temporaries twice. Tasks are made first, then awaited.
+    QString config;
+    if (prebuiltConfig)
+        config = *prebuiltConfig;
+    else {
+        QCoro::Task<QString> building = buildNodeConfigAsync(link);
+        config = co_await building;
+    }
+    const CoreDelayCalls calls = coreDelayCalls();
+    QFuture<qint64> measuring;
+    if (useRunningCore)
+        measuring = startDelayCall(calls.active);
+    else
+        measuring = startDelayCall([outbound = calls.outbound, config] { return outbound(config); });
+    const qint64 delay = co_await measuring;
+    co_return latencyFromCoreDelay(delay);
+}
+
+QCoro::Task<QList<std::optional<QString>>> buildNodeConfigsInBackground(QList<std::optional<QString>> links) {
+    const nlohmann::ordered_json dns = dnsSectionForPreset();
+    QFuture<QList<std::optional<QString>>> future =
+        QtConcurrent::run(latencyThreadPool(), [links = std::move(links), dns]() {
+            QList<std::optional<QString>> configs;
+            configs.reserve(links.size());
+            for (const std::optional<QString>& link : links) {
+                std::optional<QString> config;
+                if (link && !link->trimmed().isEmpty()) {
+                    try {
+                        config = buildNodeConfig(*link, dns);
+                    } catch (...) {
+                        // The node shows as failed; its link is not repeated anywhere.
+                    }
+                }
+                configs.append(std::move(config));
+            }
+            return configs;
+        });
+    co_return co_await future;
+}
+
+} // namespace quolva
