@@ -2,13 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace quolva::e2e {
@@ -16,7 +19,11 @@ namespace quolva::e2e {
 using namespace std::chrono_literals;
 
 Child::Child() : m_process(std::make_unique<QProcess>()) {
-    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Its own group; and a test that dies (a crash, the CTest time-out) takes its children with it.
+    m_process->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
 }
 
 Child::~Child() {
@@ -79,6 +86,38 @@ QString tailOfFile(const QString& path, int lines) {
     for (qsizetype i = qMax<qsizetype>(0, all.size() - lines); i < all.size(); ++i)
         tail << QString::fromUtf8(all.at(i));
     return tail.join(QLatin1Char('\n'));
+}
+
+bool processListensOn(qint64 pid, int port) {
+    // The inodes of the process's sockets, then the listening entries of the kernel's tables.
+    QSet<QByteArray> inodes;
+    QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QStringList entries = fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QString& fd : entries) {
+        char target[128] = {};
+        const ssize_t length =
+            ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target - 1);
+        const QByteArray link(target, length > 0 ? length : 0);
+        if (link.startsWith("socket:[") && link.endsWith(']'))
+            inodes.insert(link.mid(8, link.size() - 9));
+    }
+    for (const char* table : {"tcp", "tcp6"}) {
+        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 10 || fields.at(3) != "0A") // 0A: listening
+                continue;
+            const QByteArray local = fields.at(1);
+            bool ok = false;
+            const int localPort = local.mid(local.lastIndexOf(':') + 1).toInt(&ok, 16);
+            if (ok && localPort == port && inodes.contains(fields.at(9)))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool InspectorClient::connectTo(const QString& path, std::chrono::milliseconds limit,

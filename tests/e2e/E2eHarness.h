@@ -48,6 +48,10 @@ std::optional<QString> waitForLine(Child& child, const QString& marker, std::chr
 // The last `lines` lines of a text file, for a failure's report.
 QString tailOfFile(const QString& path, int lines = 40);
 
+// Whether the process holds a TCP socket listening on the port (its own sockets
+// only: the port may be taken by another process as soon as it is free).
+bool processListensOn(qint64 pid, int port);
+
 // One JSON line per request and per answer over the app's local socket.
 class InspectorClient {
 public:

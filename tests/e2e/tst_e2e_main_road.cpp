@@ -399,6 +399,8 @@ void MainRoadTest::requestThroughTheHttpPort() {
     QVERIFY2(engine(&state), qPrintable(m_why));
     const int httpPort = state.value(QStringLiteral("httpPort")).toInt();
     QVERIFY(httpPort > 0);
+    // The port is the app's own (the core runs inside the app's process).
+    QVERIFY(processListensOn(m_app.process().processId(), httpPort));
     const QString url = QStringLiteral("http://127.0.0.1:%1/e2e-check").arg(m_web->port());
     const HttpAnswer answer = getThroughHttpProxy(quint16(httpPort), url, 20s);
     QVERIFY2(answer.error.isEmpty(), qPrintable(answer.error));
@@ -431,11 +433,9 @@ void MainRoadTest::disconnectAgain() {
              qPrintable(m_why));
     QVERIFY2(engine(&state), qPrintable(m_why));
     QCOMPARE(state.value(QStringLiteral("running")).toBool(), false);
-    // The core no longer listens.
-    const HttpAnswer after =
-        getThroughHttpProxy(quint16(httpPort), QStringLiteral("http://127.0.0.1:%1/").arg(m_web->port()), 5s);
-    QCOMPARE(after.status, 0);
-    QCOMPARE(m_web->requestLines().size(), 1);
+    // The core in the app's process no longer listens.
+    QVERIFY(!processListensOn(m_app.process().processId(), httpPort));
+    QVERIFY(!processListensOn(m_app.process().processId(), state.value(QStringLiteral("socksPort")).toInt()));
     QJsonValue value;
     QVERIFY2(read(QStringLiteral("dashboard-screen"), QStringLiteral("dashboard.timeText"), &value),
              qPrintable(m_why));
