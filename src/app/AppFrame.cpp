@@ -3,6 +3,7 @@
 #include "AppSettingsModel.h"
 #include "FirstRun.h"
 #include "Fonts.h"
+#include "ModalSudoPasswordPrompt.h"
 #include "Navigator.h"
 #include "PreferenceStore.h"
 #include "TextsBridge.h"
@@ -137,6 +138,8 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
     engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         co_return false;
+    // From now on the vpn connection type can ask for the sudo password.
+    installSudoPasswordPrompt();
     // For the start-up benchmark: one line on stdout when the first frame is shown.
     if (qEnvironmentVariableIsSet("QUOLVA_REPORT_FIRST_FRAME")) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
