@@ -149,12 +149,13 @@ Rectangle {
         id: list
         objectName: "servers-list"
         anchors.top: search.bottom
-        anchors.topMargin: 14
+        anchors.topMargin: 8
         anchors.bottom: parent.bottom
-        x: 16
-        width: parent.width - 32
+        // Each row keeps 6 around its card for the focus ring: the cards line up with the search field.
+        x: 10
+        width: parent.width - 20
         clip: true
-        spacing: 10
+        spacing: 0
         model: servers
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400

@@ -24,7 +24,7 @@ ClickRegion {
                                        : status === "timeout" ? "#D41835" : pal.textSecondary
 
     radius: 20
-    implicitHeight: Math.max(72, body.implicitHeight + 28)
+    implicitHeight: Math.max(80, body.implicitHeight + 40)
     Accessible.name: name
 
     Rectangle {
@@ -106,7 +106,8 @@ ClickRegion {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.latencyText
                 size: 12.5; weight: 600
-                color: root.statusColor
+                // Brand red is too dark to read on the dark card; the accent is its readable form.
+                color: root.status === "timeout" ? root.pal.accent : root.statusColor
             }
             Item {
                 objectName: "servers-row-dot"
