@@ -139,7 +139,7 @@ void DashboardState::setModel(DashboardModel* model) {
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model && m_firstBuildDone)
-        connect(m_model, &ViewModelBase::changed, this, &DashboardState::rebuild);
+        connect(m_model, &ViewModelBase::changed, this, &DashboardState::onModelChanged);
     Q_EMIT viewChanged();
 }
 
@@ -231,7 +231,7 @@ void DashboardState::initDashboard(QQuickItem* page) {
     // The first build.
     m_firstBuildDone = true;
     if (m_model) {
-        connect(m_model, &ViewModelBase::changed, this, &DashboardState::rebuild);
+        connect(m_model, &ViewModelBase::changed, this, &DashboardState::onModelChanged);
         m_model->runIfRefreshed([self](qint64) {
             if (self)
                 self->reloadServerSelection();
@@ -276,6 +276,12 @@ void DashboardState::rebuild() {
     setStateIfMounted();
 }
 
+void DashboardState::onModelChanged() {
+    // The server list was stored anew while the page is shown: the page shows
+    // (and connects with) the stored list, not the one it read before.
+    reloadServerSelection();
+}
+
 void DashboardState::evaluateBuild() {
     m_usage = planUsage(readSubscribeInfo(), QDateTime::currentMSecsSinceEpoch());
     m_cachedServerCount = PreferenceStore::instance() ? int(loadServerList().size()) : 0;
@@ -295,6 +301,9 @@ void DashboardState::onEngineStatus(const V2rayStatus& report) {
     const DashboardStatus status = toDashboardStatus(report);
     const QString previous = m_lastStateName;
     m_lastStateName = status.stateName;
+    // The new status is in place before anything below notifies, so no view ever
+    // sees the new flags with the old state.
+    m_status = status;
     const bool stateChanged = status.stateName != previous;
     const bool settled = status.stateName == kConnected || status.stateName == kDisconnected;
     if (stateChanged && settled)
@@ -308,7 +317,6 @@ void DashboardState::onEngineStatus(const V2rayStatus& report) {
         }
         setStateIfMounted([this] { m_connecting = false; });
     }
-    m_status = status;
     Q_EMIT statusChanged();
     if (stateChanged) {
         // The server card and the time cell read the state too.
@@ -561,9 +569,7 @@ QCoro::Task<std::optional<bool>> DashboardState::manualRefresh() {
         if (!m_mounted) {
             outcome = std::nullopt;
         } else if (*sessionExpired) {
-            toast(ToastType::info, strings.homeExpiredLoginAgain());
-            saveIsLoginWeb(false);
-            Navigator::instance()->goToLogin(false);
+            expireSessionToLogin();
             outcome = false;
         } else if (!answered) {
             toast(ToastType::err, strings.homeRefreshFailed());
@@ -604,7 +610,8 @@ QCoro::Task<std::optional<bool>> DashboardState::manualRefresh() {
         outcome = false;
     }
     m_refreshBusy = false;
-    setStateIfMounted([this] { m_updating = false; });
+    m_updating = false;
+    rebuild();
     co_return outcome;
 }
 
@@ -650,6 +657,9 @@ void DashboardState::expireSessionToLogin() {
     toast(ToastType::info, AppStrings().homeExpiredLoginAgain());
     saveIsLoginWeb(false);
     Navigator::instance()->goToLogin(false);
+    // The page is on its way out from here: it shows, opens and starts nothing
+    // more while the transition runs, and its connection stops.
+    disposeDashboard();
 }
 
 void DashboardState::onRefreshTimer() {

@@ -233,6 +233,7 @@ private:
     SettingsSnapshot settingsSnapshot() const;
 
     void setStateIfMounted(const std::function<void()>& change = {});
+    void onModelChanged();
     void evaluateBuild();
     void schedulePublicIpCheck(const QString& stateName);
     void startReconnectCooldown();

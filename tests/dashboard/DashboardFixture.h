@@ -148,6 +148,7 @@ struct Fakes {
     bool fetchExpiresSession = false;
     bool fetchThrows = false;
     bool fetchStoresServers = false; // stamps TIME_SERVER like a stored list
+    std::optional<QList<ServerEntry>> fetchStoresList;
     std::optional<Json> fetchStoresInfo;
     int serverUpdates = 0;
     int updateChecks = 0;
@@ -195,6 +196,8 @@ inline QCoro::Task<bool> fakeFetch(std::shared_ptr<Fakes> fakes, SubscriptionVie
     if (fakes->fetchStoresInfo)
         co_await setEncryptedString(QString::fromLatin1(prefs::kSubscribeInfo),
                                     QString::fromStdString(fakes->fetchStoresInfo->dump()));
+    if (fakes->fetchStoresList)
+        co_await saveServerList(*fakes->fetchStoresList);
     if (fakes->fetchStoresServers) {
         co_await saveServerUpdateTime(QDateTime::currentMSecsSinceEpoch() + fakes->fetches);
         if (view && view->mounted())

@@ -139,6 +139,27 @@ private:
     QString m_uuid;
 };
 
+// Records each change of the headline's text and of the switch's busy flag.
+class HeadlineRecorder : public QObject {
+    Q_OBJECT
+public:
+    HeadlineRecorder(QQuickItem* headline, QQuickItem* connectSwitch)
+        : m_headline(headline), m_switch(connectSwitch) {
+        connect(headline, SIGNAL(textChanged(QString)), this, SLOT(recordHeadline()));
+        connect(connectSwitch, SIGNAL(busyChanged()), this, SLOT(recordBusy()));
+    }
+    QStringList headlines;
+    QList<bool> busy;
+
+public Q_SLOTS:
+    void recordHeadline() { headlines << m_headline->property("text").toString(); }
+    void recordBusy() { busy << m_switch->property("busy").toBool(); }
+
+private:
+    QQuickItem* m_headline;
+    QQuickItem* m_switch;
+};
+
 // The real build after a pause, for pictures of the connecting state.
 QCoro::Task<ConfigBuildResult> slowBuild(DashboardServices::BuildConfig real, LoadBalancingStrategy strategy,
                                          bool lb, bool optimize, RoutingRuleSet rules, QStringList names,
@@ -361,11 +382,14 @@ private Q_SLOTS:
             writePage(QStringLiteral("Blank.qml"), "Rectangle { objectName: \"blank-page\" }");
         const QString login =
             writePage(QStringLiteral("Login.qml"), "Rectangle { objectName: \"login-stub\" }");
+        const QString settings =
+            writePage(QStringLiteral("Settings.qml"), "Rectangle { objectName: \"settings-stub\" }");
         Navigator* nav = Navigator::instance();
         nav->resetForTesting();
         nav->createRouter();
         nav->registerRoute(QStringLiteral("/"), QUrl::fromLocalFile(blank));
         nav->registerRoute(QStringLiteral("/login"), QUrl::fromLocalFile(login));
+        nav->registerRoute(QStringLiteral("/settings"), QUrl::fromLocalFile(settings));
         nav->registerRoute(QStringLiteral("/dashboard"),
                            QUrl(QStringLiteral("qrc:/Quolva/Dashboard/DashboardScreen.qml")));
 
@@ -441,11 +465,15 @@ private Q_SLOTS:
         QVERIFY(!item(QStringLiteral("dashboard-usage-card"))->isVisible());
         saveShots(QStringLiteral("disconnected"));
 
+        // Every headline the press shows, in order, and whether the switch was busy
+        // then (a fast start may pass through them within the tap).
+        HeadlineRecorder recorder(item(QStringLiteral("dashboard-headline")),
+                                  item(QStringLiteral("dashboard-switch")));
         tap(QStringLiteral("dashboard-switch"));
-        QCOMPARE(textOf(QStringLiteral("dashboard-headline")), QStringLiteral("Connecting..."));
-        QVERIFY(item(QStringLiteral("dashboard-switch"))->property("busy").toBool());
         QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("dashboard-headline")), QStringLiteral("Connected"),
                                   15000);
+        QCOMPARE(recorder.headlines.join(QLatin1Char('|')), QStringLiteral("Connecting...|Connected"));
+        QCOMPARE(recorder.busy, (QList<bool>{true, false}));
         QElapsedTimer sinceConnected;
         sinceConnected.start();
         QCOMPARE(textOf(QStringLiteral("dashboard-ip")),
@@ -687,6 +715,20 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance()->modalCount(), 1);
         closeMessagePage(QStringLiteral("Plans"));
         QVERIFY(!DashboardState::planDialogOpen());
+    }
+
+    // The menu opens the settings over the dashboard, which stays (and keeps its
+    // connection) underneath.
+    void menuOpensSettings() {
+        openDashboard();
+        tap(QStringLiteral("dashboard-menu"));
+        waitStackIdle();
+        QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/settings"));
+        QVERIFY(item(QStringLiteral("settings-stub")));
+        QVERIFY(dashboard() && dashboard()->isMounted());
+        QVERIFY(Navigator::instance()->pop());
+        waitStackIdle();
+        QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
     }
 
     // The device line copies the whole hardware id.

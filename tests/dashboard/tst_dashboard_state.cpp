@@ -43,12 +43,13 @@ class TestDashboardState : public QObject {
     std::unique_ptr<DashboardState> m_state;
 
     // A dashboard whose start-up (first refresh, IP check, timer) has run.
-    DashboardState* openDashboard() {
+    DashboardState* openDashboard(bool untilTimer = true) {
         m_model = std::make_unique<DashboardModel>();
         m_state = std::make_unique<DashboardState>();
         m_state->setModel(m_model.get());
         m_state->initDashboard(nullptr);
-        [&] { QTRY_VERIFY(m_state->refreshTimerActive()); }();
+        if (untilTimer)
+            [&] { QTRY_VERIFY(m_state->refreshTimerActive()); }();
         return m_state.get();
     }
 
@@ -250,7 +251,12 @@ private Q_SLOTS:
         QVERIFY(m_state->ipCheckPending());
         QTRY_COMPARE(m_state->downloadText(), QStringLiteral("2.00 KB"));
         QCOMPARE(m_state->uploadText(), QStringLiteral("1024.00 B"));
-        QVERIFY(statuses.count() >= 2);
+        // Traffic reports (every 100 ms here) update the figures without a rebuild.
+        QSignalSpy rebuilds(m_state.get(), &DashboardState::viewChanged);
+        const int before = int(statuses.count());
+        QTest::qWait(450);
+        QVERIFY(statuses.count() >= before + 3);
+        QCOMPARE(rebuilds.count(), 0);
         QCOMPARE(m_state->serverSubtitle(), QStringLiteral("Connected"));
 
         // The second press stops; a quick third one is refused while cooling down.
@@ -371,6 +377,26 @@ private Q_SLOTS:
         QVERIFY(!m_state->refreshBusy());
     }
 
+    // A list stored by a later background refresh is the one the page shows and
+    // connects with.
+    void refreshedListIsUsed() {
+        dashboardServices().refreshInterval = std::chrono::milliseconds(200);
+        openDashboard();
+        QCOMPARE(m_state->serverTitle(), QStringLiteral("Server 1"));
+        m_fakes->fetchStoresServers = true;
+        m_fakes->fetchStoresList =
+            QList<ServerEntry>{server(QStringLiteral("Fresh"), QStringLiteral("vmess://fresh"))};
+        QTRY_COMPARE(m_state->serverCount(), 1);
+        QVERIFY(m_model->lastRefreshTime() != 0);
+        QCOMPARE(m_state->serverTitle(), QStringLiteral("Fresh"));
+        connectNow();
+        QCOMPARE(m_fakes->builds.last().links, QStringList{QStringLiteral("vmess://fresh")});
+        // While connected the timer refreshes nothing.
+        const int fetches = m_fakes->fetches;
+        QTest::qWait(500);
+        QCOMPARE(m_fakes->fetches, fetches);
+    }
+
     // The update check's onBeforeInstall stops a running connection.
     void updateCheckStopsBeforeInstall() {
         openDashboard();
@@ -384,8 +410,13 @@ private Q_SLOTS:
     // A 403 in the background refresh ends the session.
     void backgroundRefreshSessionExpired() {
         m_fakes->fetchExpiresSession = true;
-        openDashboard();
-        QVERIFY(m_toasts->contains(kSessionExpired));
+        openDashboard(false);
+        QTRY_VERIFY(m_toasts->contains(kSessionExpired));
+        // The page is on its way out: nothing more starts, the timer never runs.
+        QVERIFY(!m_state->isMounted());
+        QTest::qWait(50);
+        QVERIFY(!m_state->refreshTimerActive());
+        QCOMPARE(m_fakes->updateChecks, 0);
         QTRY_VERIFY(!readBoolPref(QString::fromLatin1(prefs::kIsLoginWeb)));
         QVERIFY(!m_state->refreshBusy());
     }
@@ -448,7 +479,8 @@ private Q_SLOTS:
             QCOMPARE(m_toasts->entries[0].text, QStringLiteral("Please purchase a plan first!!"));
         QVERIFY(!m_state->updating());
         QVERIFY(!m_state->refreshBusy());
-        QVERIFY(views.count() >= 2);
+        QVERIFY(views.count() >= (expires ? 1 : 2)); // an expired session leaves the page at once
+        QCOMPARE(m_state->isMounted(), !expires);
         QCOMPARE(readBoolPref(QString::fromLatin1(prefs::kIsLoginWeb)), !expires);
         if (storesServers)
             QVERIFY(m_model->lastRefreshTime() != 0);
