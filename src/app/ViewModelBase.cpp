@@ -1,12 +1,16 @@
 #include "ViewModelBase.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
+
+// Off unless asked for (QT_LOGGING_RULES="quolva.viewmodel.debug=true"): models notify
+// every second while connected.
+Q_LOGGING_CATEGORY(lcViewModel, "quolva.viewmodel", QtInfoMsg)
 
 namespace quolva {
 
 void ViewModelBase::notifyViewModel()
 {
-    qDebug("view model notifyListeners");
+    qCDebug(lcViewModel, "view model notifyListeners");
     if (!m_disposed)
         Q_EMIT changed();
 }
@@ -14,7 +18,7 @@ void ViewModelBase::notifyViewModel()
 void ViewModelBase::disposeViewModel()
 {
     m_disposed = true;
-    qDebug("view model dispose");
+    qCDebug(lcViewModel, "view model dispose");
     disconnect(this, &ViewModelBase::changed, nullptr, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "PreferenceStore.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +121,7 @@ private Q_SLOTS:
         std::unique_ptr<AppSettingsModel> model(AppSettingsModel::createSettingsModel());
         QSignalSpy spy(model.get(), &AppSettingsModel::changed);
         model->disposeViewModel();
+        QLoggingCategory::setFilterRules(QStringLiteral("quolva.viewmodel.debug=true"));
         QTest::ignoreMessage(QtDebugMsg, "view model notifyListeners");
         model->notifyViewModel();
         QCOMPARE(spy.count(), 0);
