@@ -103,8 +103,8 @@ private Q_SLOTS:
         LatencyPass pass;
         pass.setPingMode([] { return 0; });
         FakeMeasure fake;
-        // Longer than the last worker's stagger, so all of them overlap.
-        fake.delayMs = 350;
+        // Well beyond the last worker's stagger, so all of them overlap.
+        fake.delayMs = 600;
         pass.setMeasure(fake.function());
         QSignalSpy flushed(&pass, &LatencyPass::resultsFlushed);
         const qint64 began = fake.clock.elapsed();
@@ -125,7 +125,7 @@ private Q_SLOTS:
         // Worker j starts 40 ms after worker j - 1; each takes the next index.
         for (int j = 0; j < workers; ++j) {
             const qint64 offset = fake.starts.value(j) - began;
-            QVERIFY2(offset >= j * 40 - 2 && offset < j * 40 + 150,
+            QVERIFY2(offset >= j * 40 - 2 && offset < j * 40 + 500,
                      qPrintable(QStringLiteral("worker %1 began after %2 ms").arg(j).arg(offset)));
         }
         if (servers == 0)

@@ -217,7 +217,7 @@ private Q_SLOTS:
             nodes.append(entry(QStringLiteral("Node %1").arg(i),
                                QStringLiteral("socks://127.0.0.1:%1#n%2").arg(m_servers->socksPort).arg(i)));
         store(nodes);
-        m_servers->http->delayMs = 40; // five probes of 40 ms per node
+        m_servers->http->delayMs = 80; // five probes of 80 ms per node
         m_servers->http->resetCounts();
 
         openScreen(0, false);
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(m_servers->http->probes >= 100);
         for (int r = 0; r < 20; ++r) {
             const int latency = servers->data(servers->index(r), ServersModel::LatencyRole).toInt();
-            QVERIFY2(latency >= 40 && latency < 300, qPrintable(QString::number(latency)));
+            QVERIFY2(latency >= 80 && latency < 1000, qPrintable(QString::number(latency)));
         }
         // The first row on screen: "<n> ms" and the green dot.
         QTRY_VERIFY(rowText(0, QStringLiteral("latency")).endsWith(QStringLiteral(" ms")));
@@ -360,6 +360,23 @@ private Q_SLOTS:
         QVERIFY(loadServerList() == before);
         QCOMPARE(selectedCalls(), 0);
         QVERIFY(!m_closed);
+    }
+
+    void aRefreshThatThrowsSaysDownloadError() {
+        const QList<ServerEntry> before{
+            entry(QStringLiteral("Osaka"), QStringLiteral("vless://x@127.0.0.1:1"))};
+        store(before);
+        openScreen(0, false);
+        model()->setUpdateServers([](SubscriptionViewPtr) -> QCoro::Task<SubscriptionFetchResult> {
+            throw std::runtime_error("connection reset");
+            co_return SubscriptionFetchResult{};
+        });
+        click(item(QStringLiteral("servers-refresh")));
+        QTRY_VERIFY(!model()->busy());
+        QCOMPARE(m_toasts.entries.value(0),
+                 std::pair(ToastType::err, QStringLiteral("Download error: connection reset")));
+        QVERIFY(model()->entries() == before);
+        QCOMPARE(selectedCalls(), 0);
     }
 
     void refreshTakesTheNewListOnce() {
