@@ -444,13 +444,16 @@ private Q_SLOTS:
         closeMessagePage(QStringLiteral("App update check"));
         dashboardServices().checkAppUpdate = counted;
 
-        // The servers screen is not part of this build yet either.
+        // Without the servers screen, its stand-in says so.
+        const QUrl servers = dashboardServices().serverListScreen;
+        dashboardServices().serverListScreen = QUrl();
         QTRY_VERIFY(dashboard() && dashboard()->refreshTimerActive());
         tap(QStringLiteral("dashboard-change-server"));
         QTRY_COMPARE(textOf(QStringLiteral("message-text")),
                      QStringLiteral("The servers screen is not part of this build yet."));
         closeMessagePage(QStringLiteral("Servers"));
         QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
+        dashboardServices().serverListScreen = servers;
     }
 
     // Connect in pure proxy mode to the local vmess server and back.
@@ -668,21 +671,9 @@ private Q_SLOTS:
         QTRY_COMPARE(item(QStringLiteral("dashboard-refresh"))->property("phase").toInt(), 2);
     }
 
-    // The change action with a servers screen: the chosen index comes back.
+    // The change action opens the servers screen; the chosen server comes back.
     void changeServerTakesTheChosenIndex() {
-        const QString servers = writePage(QStringLiteral("Servers.qml"), R"(
-            Rectangle {
-                objectName: "servers-stub"
-                property int initialIndex: -5
-                property bool balanceMode: true
-                property var selectedCallback: null
-                MouseArea {
-                    objectName: "servers-stub-pick"
-                    anchors.fill: parent
-                    onClicked: { parent.selectedCallback(); Navigator.pop(2) }
-                }
-            })");
-        dashboardServices().serverListScreen = QUrl::fromLocalFile(servers);
+        QVERIFY2(!dashboardServices().serverListScreen.isEmpty(), "the servers screen is linked in");
         QStringList links;
         for (const char* name : {"One", "Two", "Three"})
             links << m_vmess.link(QString::fromLatin1(name));
@@ -691,13 +682,37 @@ private Q_SLOTS:
         QCOMPARE(textOf(QStringLiteral("dashboard-server-title")), QStringLiteral("One"));
         tap(QStringLiteral("dashboard-change-server"));
         waitStackIdle();
-        QTRY_VERIFY(item(QStringLiteral("servers-stub")));
-        QCOMPARE(item(QStringLiteral("servers-stub"))->property("initialIndex").toInt(), 0);
-        QCOMPARE(item(QStringLiteral("servers-stub"))->property("balanceMode").toBool(), false);
-        tap(QStringLiteral("servers-stub-pick"));
+        QTRY_VERIFY(item(QStringLiteral("servers-screen")));
+        QCOMPARE(item(QStringLiteral("servers-screen"))->property("initialIndex").toInt(), 0);
+        QCOMPARE(item(QStringLiteral("servers-screen"))->property("balanceMode").toBool(), false);
+        QTRY_VERIFY(item(QStringLiteral("servers-row-2")));
+        tap(QStringLiteral("servers-row-2"));
         waitStackIdle();
+        QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
         QTRY_COMPARE(textOf(QStringLiteral("dashboard-server-title")), QStringLiteral("Three"));
-        dashboardServices().serverListScreen = QUrl();
+        QCOMPARE(readSelectedServerIndex(), 2);
+    }
+
+    // Connected in balance mode: a new profile is stored and announced for the
+    // next connection.
+    void changeProfileWhileConnected() {
+        QVERIFY(QCoro::waitFor(readSettingsModel()->setLoadBalanced(true)));
+        openDashboard();
+        tap(QStringLiteral("dashboard-switch"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("dashboard-headline")), QStringLiteral("Connected"),
+                                  15000);
+        tap(QStringLiteral("dashboard-change-server"));
+        waitStackIdle();
+        QTRY_VERIFY(item(QStringLiteral("servers-screen")));
+        QCOMPARE(item(QStringLiteral("servers-screen"))->property("balanceMode").toBool(), true);
+        QTRY_VERIFY(item(QStringLiteral("servers-row-1")));
+        tap(QStringLiteral("servers-row-1"));
+        waitStackIdle();
+        QTRY_VERIFY(toastShown(QStringLiteral("New mode will be applied on next connection")));
+        QCOMPARE(readLoadBalanceProfile(), 1);
+        // The running connection keeps the profile it was built with.
+        QCOMPARE(dashboard()->effectiveProfileIndex(), 0);
+        QCOMPARE(textOf(QStringLiteral("dashboard-headline")), QStringLiteral("Connected"));
     }
 
     // The usage card's warning row opens the plan dialog, never two at a time.
