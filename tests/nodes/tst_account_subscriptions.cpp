@@ -4,6 +4,7 @@
 #include "AccountSubscriptions.h"
 #include "FakeBackend.h"
 #include "SubscriptionTestViews.h"
+#include "support/BackendStore.h"
 
 #include <ApiErrorMessages.h>
 #include <BackendEndpoints.h>
@@ -29,13 +30,6 @@ const QString kOldInfo = QStringLiteral(R"({"subscription_id":1,"plan":{"name":"
 const QString kBusyOn = QStringLiteral("busy:on");
 const QString kBusyOff = QStringLiteral("busy:off");
 const QString kFailed = QStringLiteral("Failed to switch plan");
-
-std::optional<json> storedInfo() {
-    const auto text = readEncryptedString(prefs::kSubscribeInfo);
-    if (!text)
-        return std::nullopt;
-    return json::parse(text->toStdString(), nullptr, false);
-}
 
 } // namespace
 
@@ -69,18 +63,12 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(m_backend.start());
-        m_backend.useAsDeployment();
-    }
+    void initTestCase() { QVERIFY(startBackendAsDeployment(m_dir, m_backend)); }
 
     // Each case starts from a store that holds the token and subscription 1 as active.
     void init() {
-        resetPreferenceStoreForTesting();
-        m_storePath = m_dir.filePath(QStringLiteral("prefs-%1.json").arg(++m_storeCount));
-        QVERIFY(QCoro::waitFor(openPreferenceStore(m_storePath)));
-        QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kAuthData, m_backend.account().authData)));
+        m_storePath = openStoreWithToken(m_dir, m_storeCount, m_backend);
+        QVERIFY(!m_storePath.isEmpty());
         QVERIFY(QCoro::waitFor(saveSubscribeInfo(kOldInfo)));
         QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kActiveSubId, QStringLiteral("1"))));
         m_backend.clearSwitches();
@@ -161,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(asked[0].queryValue(QStringLiteral("subscription_id")),
                  std::optional<QString>(QString::number(id)));
         QCOMPARE(readEncryptedString(prefs::kActiveSubId), std::optional<QString>(QString::number(id)));
-        const auto info = storedInfo();
+        const auto info = storedSubscribeInfo();
         QVERIFY(info && info->is_object());
         QCOMPARE(std::prev(info->end()).key(), std::string("time"));
         const qint64 time = (*info)["time"].get<qint64>();
@@ -243,7 +231,7 @@ private Q_SLOTS:
 
         QCOMPARE(sheet->events, QStringList({kBusyOn}));
         QCOMPARE(readEncryptedString(prefs::kActiveSubId), std::optional<QString>("2"));
-        QCOMPARE((*storedInfo())["subscription_id"].get<int>(), 2);
+        QCOMPARE((*storedSubscribeInfo())["subscription_id"].get<int>(), 2);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "ServerList.h"
 #include "SubscriptionFetch.h"
 #include "SubscriptionTestViews.h"
+#include "support/BackendStore.h"
 
 #include <PreferenceKeys.h>
 #include <PreferenceStore.h>
@@ -23,8 +24,6 @@ using namespace quolva::test;
 Q_DECLARE_METATYPE(quolva::test::SubscriptionLayers)
 
 namespace {
-
-const QString kSubscribePath = QStringLiteral("api/v1/client/subscribe");
 
 QStringList sampleLinks() {
     return {
@@ -82,11 +81,6 @@ private:
     FakeBackend m_backend;
     int m_storeCount = 0;
 
-    QString subscribeUrl() const {
-        return m_backend.url(kSubscribePath) + QStringLiteral("?token=") +
-               m_backend.account().subscriptionToken;
-    }
-
     // A stored list and stamp that a failed fetch must leave alone.
     void storeEarlierList() {
         QVERIFY(QCoro::waitFor(quolva::saveServerList(QList<ServerEntry>{
@@ -95,18 +89,11 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(m_backend.start());
-        m_backend.useAsDeployment();
-    }
+    void initTestCase() { QVERIFY(startBackendAsDeployment(m_dir, m_backend)); }
 
     // Each case starts from an empty store that holds only the token.
     void init() {
-        resetPreferenceStoreForTesting();
-        const QString path = m_dir.filePath(QStringLiteral("prefs-%1.json").arg(++m_storeCount));
-        QVERIFY(QCoro::waitFor(openPreferenceStore(path)));
-        QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kAuthData, m_backend.account().authData)));
+        QVERIFY(!openStoreWithToken(m_dir, m_storeCount, m_backend).isEmpty());
         clearServerListCache();
         m_backend.clearSwitches();
         m_backend.clearRequests();
@@ -146,7 +133,7 @@ private Q_SLOTS:
 
         const qint64 before = nowMs();
         const SubscriptionFetchResult result =
-            QCoro::waitFor(getServerFromURL(subscribeUrl(), view, view->statusRecorder()));
+            QCoro::waitFor(getServerFromURL(subscribeUrl(m_backend), view, view->statusRecorder()));
         const qint64 after = nowMs();
 
         QCOMPARE(result.message, QStringLiteral("Update Server Successfully !!"));
@@ -161,7 +148,7 @@ private Q_SLOTS:
     }
 
     void requestCarriesTheToken() {
-        QVERIFY(QCoro::waitFor(getServerFromURL(subscribeUrl())).ok());
+        QVERIFY(QCoro::waitFor(getServerFromURL(subscribeUrl(m_backend))).ok());
         const auto requests = m_backend.requestsTo(kSubscribePath);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].header("authorization"), m_backend.account().authData.toUtf8());
@@ -189,7 +176,7 @@ private Q_SLOTS:
         auto view = std::make_shared<RecordingView>();
 
         const SubscriptionFetchResult result =
-            QCoro::waitFor(getServerFromURL(subscribeUrl(), view, view->statusRecorder()));
+            QCoro::waitFor(getServerFromURL(subscribeUrl(m_backend), view, view->statusRecorder()));
 
         QVERIFY(!result.ok());
         QCOMPARE(result.message, QStringLiteral("Update Server Failed"));
@@ -223,8 +210,8 @@ private Q_SLOTS:
             m_backend.failWith(kSubscribePath, status, QStringLiteral("refused"));
         auto view = std::make_shared<RecordingView>();
         view->isMounted = mounted;
-        const QString url =
-            wrongToken ? m_backend.url(kSubscribePath) + QStringLiteral("?token=other") : subscribeUrl();
+        const QString url = wrongToken ? m_backend.url(kSubscribePath) + QStringLiteral("?token=other")
+                                       : subscribeUrl(m_backend);
 
         const SubscriptionFetchResult result =
             QCoro::waitFor(getServerFromURL(url, view, view->statusRecorder()));
@@ -281,7 +268,8 @@ private Q_SLOTS:
     void closedScreenStillGetsTheList() {
         auto view = std::make_shared<RecordingView>();
         view->isMounted = false;
-        const SubscriptionFetchResult result = QCoro::waitFor(getServerFromURL(subscribeUrl(), view));
+        const SubscriptionFetchResult result =
+            QCoro::waitFor(getServerFromURL(subscribeUrl(m_backend), view));
         QVERIFY(result.ok());
         QCOMPARE(storedListText(), entriesText(expectedEntries()));
         QVERIFY(readIntPref(prefs::kTimeServer));
@@ -309,7 +297,7 @@ private Q_SLOTS:
         QFETCH(bool, mounted);
         QFETCH(QString, message);
         if (!info.isNull()) {
-            info.replace(QStringLiteral("@URL@"), subscribeUrl());
+            info.replace(QStringLiteral("@URL@"), subscribeUrl(m_backend));
             QVERIFY(QCoro::waitFor(saveSubscribeInfo(info)));
         }
         auto view = std::make_shared<RecordingView>();

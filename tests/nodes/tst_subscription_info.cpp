@@ -6,6 +6,7 @@
 #include "ServerList.h"
 #include "SubscriptionInfoService.h"
 #include "SubscriptionTestViews.h"
+#include "support/BackendStore.h"
 
 #include <ApiErrorMessages.h>
 #include <PreferenceKeys.h>
@@ -24,18 +25,10 @@ namespace {
 
 const QString kUserInfo = QString::fromLatin1(api::kUserInfo);
 const QString kGetSubscribe = QString::fromLatin1(api::kGetSubscribe);
-const QString kSubscribePath = QStringLiteral("api/v1/client/subscribe");
 
 const QString kGetting = QStringLiteral("status:Getting Server...");
 const QString kOver = QStringLiteral("status:-");
 const QString kDone = QStringLiteral("done");
-
-std::optional<json> storedInfo() {
-    const auto text = readEncryptedString(prefs::kSubscribeInfo);
-    if (!text)
-        return std::nullopt;
-    return json::parse(text->toStdString(), nullptr, false);
-}
 
 } // namespace
 
@@ -56,9 +49,7 @@ private:
             {"d", 2},
             {"transfer_enable", 0},
             {"plan", {{"id", 15}, {"name", "Premium"}}},
-            {"subscribe_url", (m_backend.url(kSubscribePath) + QStringLiteral("?token=") +
-                               m_backend.account().subscriptionToken)
-                                  .toStdString()},
+            {"subscribe_url", subscribeUrl(m_backend).toStdString()},
             {"subscription_id", 1},
         };
     }
@@ -73,17 +64,10 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        QVERIFY(m_backend.start());
-        m_backend.useAsDeployment();
-    }
+    void initTestCase() { QVERIFY(startBackendAsDeployment(m_dir, m_backend)); }
 
     void init() {
-        resetPreferenceStoreForTesting();
-        const QString path = m_dir.filePath(QStringLiteral("prefs-%1.json").arg(++m_storeCount));
-        QVERIFY(QCoro::waitFor(openPreferenceStore(path)));
-        QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kAuthData, m_backend.account().authData)));
+        QVERIFY(!openStoreWithToken(m_dir, m_storeCount, m_backend).isEmpty());
         clearServerListCache();
         m_backend.clearSwitches();
         m_backend.clearRequests();
@@ -105,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(requests[2].path, kSubscribePath);
 
         // Stored as received, member order kept, with the time added last.
-        const auto info = storedInfo();
+        const auto info = storedSubscribeInfo();
         QVERIFY(info && info->is_object());
         QCOMPARE(info->begin().key(), std::string("plan_id"));
         QCOMPARE(std::prev(info->end()).key(), std::string("time"));
@@ -179,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(run(view));
 
         QCOMPARE(view->events, QStringList({kOver, kDone}));
-        const auto info = storedInfo();
+        const auto info = storedSubscribeInfo();
         QVERIFY(info && info->is_object());
         QCOMPARE(info->size(), std::size_t(1));
         QVERIFY((*info)["time"].get<qint64>() >= before);
@@ -198,7 +182,7 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("status:No Data - No Server Available, Login Account First !!"),
                               kDone}));
         QCOMPARE(m_backend.requestsTo(kSubscribePath).size(), 0);
-        const auto info = storedInfo();
+        const auto info = storedSubscribeInfo();
         QVERIFY(info && info->contains("plan") && (*info)["plan"].is_null() && info->contains("time"));
     }
 
@@ -296,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(run(view));
 
         QCOMPARE(view->events, QStringList({kGetting, kOver, kDone}));
-        QVERIFY(storedInfo());
+        QVERIFY(storedSubscribeInfo());
         QCOMPARE(readIntPref(prefs::kTimeServer), std::nullopt);
     }
 
