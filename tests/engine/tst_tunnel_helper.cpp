@@ -4,6 +4,7 @@
 #include "ExecutableLookup.h"
 #include "SudoPasswordPrompt.h"
 #include "TunnelHelper.h"
+#include "support/TaskWait.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -24,32 +25,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Waits for a task inside a helper that returns a value, where QTRY_* cannot be used.
-#define QTRY_VERIFY_WITH_TIMEOUT_ALT(expr, timeout)                                                          \
-    do {                                                                                                     \
-        QElapsedTimer t_;                                                                                    \
-        t_.start();                                                                                          \
-        while (!(expr) && t_.elapsed() < (timeout))                                                          \
-            QTest::qWait(10);                                                                                \
-        if (!(expr))                                                                                         \
-            qFatal("timed out waiting for %s", #expr);                                                       \
-    } while (0)
-
 template <typename T> T runTask(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    bool done = false;
-    task.then([&](T value) {
-        result = std::move(value);
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT_ALT(done, 20000);
-    return *result;
+    return test::waitForTask(std::move(task), 20000);
 }
 
 void runVoid(QCoro::Task<void>&& task) {
-    bool done = false;
-    task.then([&] { done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT_ALT(done, 20000);
+    test::waitForTask(std::move(task), 20000);
 }
 
 // Types the scripted answers one after another: the next one each time the dialog shows an

@@ -3,6 +3,7 @@
 // goes only to the hosts of those two namespaces. Needs root; skips without it.
 
 #include "TunnelHelper.h"
+#include "support/TaskWait.h"
 
 #include <QCoroTask>
 #include <QCryptographicHash>
@@ -21,27 +22,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-#define WAIT_FOR(expr, timeout)                                                                              \
-    do {                                                                                                     \
-        QElapsedTimer t_;                                                                                    \
-        t_.start();                                                                                          \
-        while (!(expr) && t_.elapsed() < (timeout))                                                          \
-            QTest::qWait(10);                                                                                \
-        if (!(expr))                                                                                         \
-            qFatal("timed out waiting for %s", #expr);                                                       \
-    } while (0)
-
 template <typename T> T runTask(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    task.then([&](T value) { result = std::move(value); });
-    WAIT_FOR(result.has_value(), 60000);
-    return *result;
+    return test::waitForTask(std::move(task), 60000);
 }
 
 void runVoid(QCoro::Task<void>&& task) {
-    bool done = false;
-    task.then([&] { done = true; });
-    WAIT_FOR(done, 30000);
+    test::waitForTask(std::move(task), 30000);
 }
 
 struct Output {
@@ -208,7 +194,7 @@ private Q_SLOTS:
 
         runVoid(helper.stopTunnelHelper());
         QCOMPARE(exits, 0);
-        WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
+        QUOLVA_WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
         QCOMPARE(routes(), before);
         QCOMPARE(peerOverHttp(), QStringLiteral("192.0.2.1"));
     }
@@ -223,7 +209,7 @@ private Q_SLOTS:
         const QString up = inClient({"ip", "-4", "route", "show"}).out;
         QVERIFY2(up.contains(QLatin1String("203.0.113.53 via 192.0.2.2")), qPrintable(up));
         runVoid(helper.stopTunnelHelper());
-        WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
+        QUOLVA_WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
         const QString after = routes();
         QVERIFY2(after == before, qPrintable(difference(before, after)));
     }
@@ -243,7 +229,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg, "[quolva-tun] exited unexpectedly (0)");
         QVERIFY(runTask(helper.startTunnelHelper(true, [&] { ++exits; }, 10809, {"198.51.100.1"})));
         QVERIFY(app.waitForFinished(10000));
-        WAIT_FOR(exits == 1, 10000);
+        QUOLVA_WAIT_FOR(exits == 1, 10000);
         QVERIFY(!helper.isRunning());
         const QString after = routes();
         QVERIFY2(after == before, qPrintable(difference(before, after)));
@@ -260,7 +246,7 @@ private Q_SLOTS:
                                   "10809", "bypass", "198.51.100.1"};
         auto startHelper = [&](QProcess& p) {
             p.start(QStringLiteral("ip"), command);
-            WAIT_FOR(p.canReadLine() || p.state() == QProcess::NotRunning, 15000);
+            QUOLVA_WAIT_FOR(p.canReadLine() || p.state() == QProcess::NotRunning, 15000);
             return QString::fromUtf8(p.readLine()).trimmed();
         };
         QProcess first;
@@ -282,7 +268,7 @@ private Q_SLOTS:
         third.closeWriteChannel();
         QVERIFY(third.waitForFinished(10000));
         QCOMPARE(third.exitCode(), 0);
-        WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
+        QUOLVA_WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
         QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
     }
 
