@@ -2,13 +2,11 @@
 #include "ProxyOutbound.h"
 #include "ShareLink.h"
 #include "SubscriptionDecoding.h"
+#include "support/SubscriptionContent.h"
 
-#include <DeploymentSettings.h>
-#include <PrefsCipher.h>
 #include <QCoreApplication>
 #include <QStringList>
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
 
 using namespace quolva;
 
@@ -66,43 +64,16 @@ QString plainList() {
 }
 
 QString base64(const QString& text) {
-    return QString::fromLatin1(text.toUtf8().toBase64());
+    return test::base64(text);
 }
 
 QString invisible(const QString& text) {
-    const auto alphabet =
-        QString::fromUtf8(QByteArray::fromBase64(deployment().invisibleAlphabet.toLatin1())).toUcs4();
-    QList<char32_t> out;
-    for (char byte : text.toUtf8()) {
-        const auto b = static_cast<unsigned char>(byte);
-        out.append(alphabet[b >> 4]);
-        out.append(alphabet[b & 15]);
-    }
-    return QString::fromUcs4(out.constData(), out.size());
+    return test::invisibleBytes(text.toUtf8(), test::alphabetOf());
 }
 
 QString encipher(const QString& text) {
-    const QByteArray passphrase = decryptBuiltInValue().toUtf8();
-    unsigned char key[EVP_MAX_MD_SIZE];
-    unsigned int keyLength = 0;
-    EVP_Digest(passphrase.constData(), std::size_t(passphrase.size()), key, &keyLength, EVP_sha256(),
-               nullptr);
-    const QByteArray iv(16, '\x11');
-    const QByteArray plain = text.toUtf8();
-    QByteArray out(plain.size() + 16, '\0');
-    int length = 0;
-    int total = 0;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key,
-                       reinterpret_cast<const unsigned char*>(iv.constData()));
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &length,
-                      reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
-    total = length;
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &length);
-    total += length;
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(total);
-    return QString::fromLatin1((iv + out).toBase64());
+    return QString::fromLatin1(
+        test::encipherBytes(text.toUtf8(), test::builtInCipherKey(), QByteArray(16, '\x11')));
 }
 
 enum Form { plain, base64Form, invisibleForm, invisibleCipher, invisibleCipherBase64 };

@@ -5,58 +5,26 @@
 
 #include "ServerList.h"
 #include "SubscriptionDecoding.h"
+#include "support/SubscriptionContent.h"
 
-#include <DeploymentSettings.h>
-#include <PrefsCipher.h>
 #include <QCoreApplication>
 #include <cstddef>
 #include <cstdint>
-#include <openssl/evp.h>
 
 using namespace quolva;
 
 namespace {
 
 QString invisible(const QByteArray& bytes) {
-    static const QList<uint> alphabet =
-        QString::fromUtf8(QByteArray::fromBase64(deployment().invisibleAlphabet.toLatin1())).toUcs4();
+    static const QList<char32_t> alphabet = test::alphabetOf();
     if (alphabet.size() < 16)
         return QString::fromLatin1(bytes);
-    QList<char32_t> out;
-    out.reserve(bytes.size() * 2);
-    for (char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        out.append(alphabet[b >> 4]);
-        out.append(alphabet[b & 15]);
-    }
-    return QString::fromUcs4(out.constData(), out.size());
+    return test::invisibleBytes(bytes, alphabet);
 }
 
 QByteArray encipher(const QByteArray& plain) {
-    static const QByteArray key = [] {
-        const QByteArray passphrase = decryptBuiltInValue().toUtf8();
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_Digest(passphrase.constData(), std::size_t(passphrase.size()), digest, &length, EVP_sha256(),
-                   nullptr);
-        return QByteArray(reinterpret_cast<const char*>(digest), int(length));
-    }();
-    const QByteArray iv(16, '\x5a');
-    QByteArray out(plain.size() + 16, '\0');
-    int length = 0;
-    int total = 0;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
-                       reinterpret_cast<const unsigned char*>(key.constData()),
-                       reinterpret_cast<const unsigned char*>(iv.constData()));
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &length,
-                      reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
-    total = length;
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &length);
-    total += length;
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(total);
-    return (iv + out).toBase64();
+    static const QByteArray key = test::builtInCipherKey();
+    return test::encipherBytes(plain, key, QByteArray(16, '\x5a'));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "ServerList.h"
 #include "SubscriptionDecoding.h"
+#include "support/SubscriptionContent.h"
 
 #include <DeploymentSettings.h>
 #include <PreferenceStore.h>
@@ -14,67 +15,26 @@
 #include <openssl/evp.h>
 
 using namespace quolva;
+using namespace quolva::test;
 
 namespace {
 
-QString base64(const QString& text, bool urlSafe = false) {
-    return QString::fromLatin1(
-        text.toUtf8().toBase64(urlSafe ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding));
-}
-
-QList<char32_t> alphabetOf(const QString& alphabetBase64) {
-    QList<char32_t> points;
-    for (char32_t cp : QString::fromUtf8(QByteArray::fromBase64(alphabetBase64.toLatin1())).toUcs4())
-        points.append(cp);
-    return points;
-}
-
 QString invisible(const QString& text, const QString& alphabetBase64 = deployment().invisibleAlphabet) {
-    const auto alphabet = alphabetOf(alphabetBase64);
-    QList<char32_t> out;
-    for (char byte : text.toUtf8()) {
-        const auto b = static_cast<unsigned char>(byte);
-        out.append(alphabet[b >> 4]);
-        out.append(alphabet[b & 15]);
-    }
-    return QString::fromUcs4(out.constData(), out.size());
-}
-
-QByteArray sha256(const QByteArray& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.constData(), std::size_t(data.size()), digest, &length, EVP_sha256(), nullptr);
-    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    return invisibleBytes(text.toUtf8(), alphabetOf(alphabetBase64));
 }
 
 QString encipher(const QString& text) {
-    const QByteArray key = sha256(decryptBuiltInValue().toUtf8());
     QByteArray iv(16, '\0');
     for (char& c : iv)
         c = char(QRandomGenerator::global()->bounded(256));
-    const QByteArray plain = text.toUtf8();
-    QByteArray out(plain.size() + 16, '\0');
-    int length = 0;
-    int total = 0;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
-                       reinterpret_cast<const unsigned char*>(key.constData()),
-                       reinterpret_cast<const unsigned char*>(iv.constData()));
-    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &length,
-                      reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
-    total = length;
-    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &length);
-    total += length;
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(total);
-    return QString::fromLatin1((iv + out).toBase64());
+    return QString::fromLatin1(encipherBytes(text.toUtf8(), builtInCipherKey(), iv));
 }
 
 // Whether the bytes pass an AES-256-CBC decryption with the built-in passphrase.
 bool decipherable(const QByteArray& data) {
     if (data.size() < 32 || data.size() % 16 != 0)
         return false;
-    const QByteArray key = sha256(decryptBuiltInValue().toUtf8());
+    const QByteArray key = builtInCipherKey();
     QByteArray out(data.size(), '\0');
     int length = 0;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
