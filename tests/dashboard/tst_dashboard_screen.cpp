@@ -21,6 +21,7 @@
 #include "TextsBridge.h"
 #include "Theme.h"
 #include "ToastService.h"
+#include "support/LoopbackServers.h"
 #include "ui/QuickTestSupport.h"
 
 #include <QClipboard>
@@ -44,42 +45,20 @@
 
 using namespace quolva;
 using namespace quolva::testing;
+using namespace quolva::test;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 const QString kSeparator = QStringLiteral(" \u00B7 ");
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool waitForPort(quint16 port, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(200))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
-
 // Debian's v2ray as a vmess server on a free loopback port; what it sends on
 // leaves from 127.0.0.2.
 class LoopbackVmessServer {
 public:
     ~LoopbackVmessServer() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(3000))
-                m_process.kill();
-            m_process.waitForFinished(3000);
-        }
+        if (m_process.state() != QProcess::NotRunning)
+            stopServerProcess(m_process);
     }
 
     bool start(QString* error) {
@@ -89,15 +68,10 @@ public:
             return false;
         }
         m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        port = freePort();
+        port = freeLoopbackPort();
         const Json config = {
             {"log", {{"loglevel", "warning"}}},
-            {"inbounds",
-             Json::array({{{"listen", "127.0.0.1"},
-                           {"port", port},
-                           {"protocol", "vmess"},
-                           {"settings",
-                            {{"clients", Json::array({{{"id", m_uuid.toStdString()}, {"alterId", 0}}})}}}}})},
+            {"inbounds", Json::array({vmessInbound(port, m_uuid)})},
             {"outbounds", Json::array({{{"protocol", "freedom"}, {"sendThrough", kOutgoingAddress}}})},
         };
         const QString file = m_dir.filePath(QStringLiteral("v2ray.json"));
@@ -115,20 +89,7 @@ public:
         return true;
     }
 
-    QString link(const QString& name) const {
-        const Json link = {{"v", "2"},
-                           {"ps", name.toStdString()},
-                           {"add", "127.0.0.1"},
-                           {"port", std::to_string(port)},
-                           {"id", m_uuid.toStdString()},
-                           {"aid", "0"},
-                           {"scy", "auto"},
-                           {"net", "tcp"},
-                           {"type", "none"},
-                           {"tls", ""}};
-        return QStringLiteral("vmess://") +
-               QString::fromLatin1(QByteArray::fromStdString(link.dump()).toBase64());
-    }
+    QString link(const QString& name) const { return vmessLink(name, port, m_uuid); }
 
     static constexpr const char* kOutgoingAddress = "127.0.0.2";
     quint16 port = 0;

@@ -121,13 +121,8 @@ class EngineEndToEndTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        try {
-            initCore();
-        } catch (const CoreLibraryError& error) {
-            QFAIL(qPrintable(QStringLiteral("the core library did not load: ") + error.message()));
-        }
         QString error;
-        QVERIFY2(m_servers.start(&error), qPrintable(error));
+        QVERIFY2(loadCoreAndStartServers(m_servers, &error), qPrintable(error));
         m_web = std::make_unique<WebServer>();
         QVERIFY(m_web->port() != 0);
 

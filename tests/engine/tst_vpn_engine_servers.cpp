@@ -1,8 +1,9 @@
 #include "tst_vpn_engine_servers.h"
 
+#include "CoreLibrary.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -14,28 +15,6 @@
 #include <future>
 
 namespace enginetest {
-
-quint16 freeLoopbackPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return server.serverPort();
-}
-
-bool waitForPort(quint16 port, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(500)) {
-            socket.disconnectFromHost();
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 // The web server
 
@@ -98,13 +77,8 @@ WebServer::~WebServer() {
 // The proxy servers
 
 ProxyServers::~ProxyServers() {
-    for (auto& process : m_processes) {
-        process->terminate();
-        if (!process->waitForFinished(3000)) {
-            process->kill();
-            process->waitForFinished(3000);
-        }
-    }
+    for (auto& process : m_processes)
+        quolva::test::stopServerProcess(*process);
 }
 
 bool ProxyServers::run(const QString& program, const QStringList& arguments, quint16 port, QString* error) {
@@ -164,21 +138,17 @@ bool ProxyServers::start(QString* error) {
     const Json v2rayConfig = {
         {"log", {{"loglevel", "warning"}}},
         {"inbounds",
-         Json::array(
-             {{{"listen", "127.0.0.1"},
-               {"port", vmessPort},
-               {"protocol", "vmess"},
-               {"settings", {{"clients", Json::array({{{"id", m_uuid.toStdString()}, {"alterId", 0}}})}}}},
-              {{"listen", "127.0.0.1"},
-               {"port", trojanPort},
-               {"protocol", "trojan"},
-               {"settings", {{"clients", Json::array({{{"password", "trojan-test-password"}}})}}},
-               {"streamSettings",
-                {{"network", "tcp"},
-                 {"security", "tls"},
-                 {"tlsSettings",
-                  {{"certificates", Json::array({{{"certificateFile", cert.toStdString()},
-                                                  {"keyFile", key.toStdString()}}})}}}}}}})},
+         Json::array({quolva::test::vmessInbound(vmessPort, m_uuid),
+                      {{"listen", "127.0.0.1"},
+                       {"port", trojanPort},
+                       {"protocol", "trojan"},
+                       {"settings", {{"clients", Json::array({{{"password", "trojan-test-password"}}})}}},
+                       {"streamSettings",
+                        {{"network", "tcp"},
+                         {"security", "tls"},
+                         {"tlsSettings",
+                          {{"certificates", Json::array({{{"certificateFile", cert.toStdString()},
+                                                          {"keyFile", key.toStdString()}}})}}}}}}})},
         {"outbounds", Json::array({{{"protocol", "freedom"}}})},
     };
     const QString v2rayFile = m_dir.filePath(QStringLiteral("v2ray.json"));
@@ -203,19 +173,18 @@ bool ProxyServers::start(QString* error) {
                socksPort, error);
 }
 
+bool loadCoreAndStartServers(ProxyServers& servers, QString* error) {
+    try {
+        quolva::initCore();
+    } catch (const quolva::CoreLibraryError& failure) {
+        *error = QStringLiteral("the core library did not load: ") + failure.message();
+        return false;
+    }
+    return servers.start(error);
+}
+
 QString ProxyServers::vmessLink() const {
-    const nlohmann::ordered_json link = {{"v", "2"},
-                                         {"ps", "Loopback VMess"},
-                                         {"add", "127.0.0.1"},
-                                         {"port", std::to_string(vmessPort)},
-                                         {"id", m_uuid.toStdString()},
-                                         {"aid", "0"},
-                                         {"scy", "auto"},
-                                         {"net", "tcp"},
-                                         {"type", "none"},
-                                         {"tls", ""}};
-    return QStringLiteral("vmess://") +
-           QString::fromLatin1(QByteArray::fromStdString(link.dump()).toBase64());
+    return quolva::test::vmessLink(QStringLiteral("Loopback VMess"), vmessPort, m_uuid);
 }
 
 QString ProxyServers::trojanLink() const {

@@ -6,6 +6,8 @@
 // certificate), shadowsocks-libev's ss-server and microsocks. The web server runs
 // in a thread of its own, so it answers while the test thread waits.
 
+#include "support/LoopbackServers.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,9 +19,8 @@
 
 namespace enginetest {
 
-quint16 freeLoopbackPort();
-// Until a TCP connection to 127.0.0.1:port succeeds, at most `ms`.
-bool waitForPort(quint16 port, int ms = 8000);
+using quolva::test::freeLoopbackPort;
+using quolva::test::waitForPort;
 
 // GET /bytes/N answers N bytes; anything else answers kGreeting. Connections
 // stay open for the next request.
@@ -63,6 +64,9 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QString m_uuid;
 };
+
+// Loads the core library, then starts the servers; on failure returns false with the reason.
+bool loadCoreAndStartServers(ProxyServers& servers, QString* error);
 
 // The process's open files and threads, and its resident memory in KiB.
 int openFileCount();
