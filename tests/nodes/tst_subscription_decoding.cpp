@@ -3,6 +3,7 @@
 
 #include "ServerList.h"
 #include "SubscriptionDecoding.h"
+#include "support/ServerEntries.h"
 #include "support/SubscriptionContent.h"
 
 #include <DeploymentSettings.h>
@@ -77,30 +78,14 @@ QString sampleList(const QString& lineEnd = QStringLiteral("\n")) {
     return lines.join(lineEnd);
 }
 
-QString entriesText(const QList<ServerEntry>& entries) {
-    QStringList texts;
-    for (const ServerEntry& entry : entries)
-        texts.append(serverEntryToJsonText(entry));
-    return texts.join(QLatin1Char('\n'));
-}
-
-ServerEntry entry(const char* flag, const QString& name, const QString& data) {
-    ServerEntry e;
-    if (flag)
-        e.flag = QString::fromLatin1(flag);
-    e.name = name;
-    e.data = data;
-    return e;
-}
-
 QList<ServerEntry> expectedEntries() {
     const QStringList links = sampleLinks();
     return {
-        entry("JP", QStringLiteral("🇯🇵 Tokyo"), links[0]),
-        entry("HK", QStringLiteral("🇭🇰 Hong Kong VMess"), links[1]),
-        entry("SG", QStringLiteral("Singapore SS"), links[2]),
-        entry("VN", QStringLiteral("Ha Noi Trojan"), links[3]),
-        entry(nullptr, QStringLiteral("Plain Name"), links[4]),
+        serverEntry("JP", QStringLiteral("🇯🇵 Tokyo"), links[0]),
+        serverEntry("HK", QStringLiteral("🇭🇰 Hong Kong VMess"), links[1]),
+        serverEntry("SG", QStringLiteral("Singapore SS"), links[2]),
+        serverEntry("VN", QStringLiteral("Ha Noi Trojan"), links[3]),
+        serverEntry(nullptr, QStringLiteral("Plain Name"), links[4]),
     };
 }
 

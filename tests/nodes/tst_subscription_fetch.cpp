@@ -7,6 +7,7 @@
 #include "SubscriptionFetch.h"
 #include "SubscriptionTestViews.h"
 #include "support/BackendStore.h"
+#include "support/ServerEntries.h"
 
 #include <PreferenceKeys.h>
 #include <PreferenceStore.h>
@@ -41,28 +42,13 @@ QString sampleList(const QString& lineEnd) {
     return lines.join(lineEnd) + lineEnd;
 }
 
-ServerEntry entry(const QString& flag, const QString& name, const QString& data) {
-    ServerEntry e;
-    e.flag = flag;
-    e.name = name;
-    e.data = data;
-    return e;
-}
-
 QList<ServerEntry> expectedEntries() {
     const QStringList links = sampleLinks();
     return {
-        entry(QStringLiteral("JP"), QStringLiteral("🇯🇵 Tokyo"), links[0]),
-        entry(QStringLiteral("SG"), QStringLiteral("Singapore SS"), links[1]),
-        entry(QStringLiteral("VN"), QStringLiteral("Ha Noi Trojan"), links[2]),
+        serverEntry("JP", QStringLiteral("🇯🇵 Tokyo"), links[0]),
+        serverEntry("SG", QStringLiteral("Singapore SS"), links[1]),
+        serverEntry("VN", QStringLiteral("Ha Noi Trojan"), links[2]),
     };
-}
-
-QString entriesText(const QList<ServerEntry>& entries) {
-    QStringList texts;
-    for (const ServerEntry& e : entries)
-        texts << serverEntryToJsonText(e);
-    return texts.join(u'\n');
 }
 
 // The list that DATA_LIST holds now, read afresh.
@@ -84,7 +70,7 @@ private:
     // A stored list and stamp that a failed fetch must leave alone.
     void storeEarlierList() {
         QVERIFY(QCoro::waitFor(quolva::saveServerList(QList<ServerEntry>{
-            entry(QStringLiteral("HK"), QStringLiteral("Earlier"), QStringLiteral("ss://earlier"))})));
+            serverEntry("HK", QStringLiteral("Earlier"), QStringLiteral("ss://earlier"))})));
         QVERIFY(QCoro::waitFor(saveServerUpdateTime(1234)));
     }
 
