@@ -13,6 +13,7 @@
 #include "SudoPasswordPrompt.h"
 #include "TextsBridge.h"
 #include "TunnelHelper.h"
+#include "support/TestFiles.h"
 
 #include <QAccessible>
 #include <QCoroSignal>
@@ -124,14 +125,7 @@ private:
                QStringLiteral("/quolva/preferences.json");
     }
     QString writeScript(const QString& name, const QByteArray& body) {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write("#!/bin/sh\n" + body);
-        f.close();
-        ::chmod(QFile::encodeName(path).constData(), 0755);
-        return path;
+        return test::writeTestFile(m_dir, name, "#!/bin/sh\n" + body, true);
     }
     QStringList toolLog() const {
         QFile f(m_dir.filePath(QStringLiteral("tools.log")));

@@ -8,6 +8,7 @@
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "PrefsCipher.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -43,12 +44,7 @@ private:
     const QString m_storedToken = QStringLiteral("stored tok+en/=");
 
     QString write(const QString& name, const QByteArray& content) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content);
-        return path;
+        return test::writeTestFile(m_dir, name, content);
     }
 
     // Writes the token straight into the store's file, behind the back of the in-memory copy,

@@ -1,4 +1,5 @@
 #include "DeviceIdentity.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QCryptographicHash>
@@ -15,12 +16,7 @@ private:
     QTemporaryDir m_dir;
 
     QString write(const QString& name, const QByteArray& content) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content);
-        return path;
+        return test::writeTestFile(m_dir, name, content);
     }
 
     QString missing(const QString& name) const { return m_dir.filePath(QStringLiteral("missing-") + name); }

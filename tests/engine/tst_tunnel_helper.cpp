@@ -5,6 +5,7 @@
 #include "SudoPasswordPrompt.h"
 #include "TunnelHelper.h"
 #include "support/TaskWait.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -77,16 +78,10 @@ private:
     QString m_fakeTools;
 
     QString writeHelper(const QString& name, const QString& body) {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        f.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >\"" + m_dir.filePath(name + ".args").toUtf8() + "\"\n");
-        f.write("echo $$ >\"" + m_dir.filePath(name + ".pid").toUtf8() + "\"\n");
-        f.write(body.toUtf8());
-        f.close();
-        ::chmod(QFile::encodeName(path).constData(), 0755);
-        return path;
+        const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$*\" >\"" +
+                                  m_dir.filePath(name + ".args").toUtf8() + "\"\n" + "echo $$ >\"" +
+                                  m_dir.filePath(name + ".pid").toUtf8() + "\"\n" + body.toUtf8();
+        return test::writeTestFile(m_dir, name, script, true);
     }
 
     TunnelHelper::Seams seams(const QString& script) {
