@@ -1,6 +1,7 @@
 // The load-balanced connection document of a large server list, with user rules
 // and "Optimize Routing": the heaviest build the dashboard starts.
 
+#include "BenchMain.h"
 #include "ConnectionConfig.h"
 #include "NodeConfigDocument.h"
 
@@ -94,10 +95,4 @@ BENCHMARK(BM_NodeDocument)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUOLVA_BENCHMARK_MAIN()

@@ -1,4 +1,5 @@
 // Reload time of a store that holds a large server list.
+#include "BenchMain.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "Preferences.h"
@@ -42,11 +43,4 @@ static void BM_ReadServerListAfterReload(benchmark::State& state)
 }
 BENCHMARK(BM_ReadServerListAfterReload)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUOLVA_BENCHMARK_MAIN()

@@ -1,4 +1,5 @@
 // Decoding and parsing a subscription of 10,000 share links, in each layer form.
+#include "BenchMain.h"
 #include "ProxyOutbound.h"
 #include "ShareLink.h"
 #include "SubscriptionDecoding.h"
@@ -150,10 +151,4 @@ BENCHMARK(BM_DecodeSubscription)->Apply(forms);
 BENCHMARK(BM_PeelLayers)->Apply(forms);
 BENCHMARK(BM_ParseLinksAndOutbounds)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUOLVA_BENCHMARK_MAIN()
