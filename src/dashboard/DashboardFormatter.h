@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -10,7 +9,7 @@ class QJSEngine;
 
 namespace quolva {
 
-// The dashboard's helpers for views: byte counts and the country-flag pictures.
+// The dashboard's helpers for views: byte counts.
 class DashboardFormatter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,12 +19,6 @@ public:
     static DashboardFormatter* create(QQmlEngine*, QJSEngine*);
 
     Q_INVOKABLE QString formatBytes(double count) const;
-    // The flag picture of a two-letter code (share/flags/<code>.svg beside the
-    // program); an empty URL when there is none.
-    Q_INVOKABLE QUrl flagSource(const QString& code) const;
-
-    // Where the flag pictures are: <exe dir>/share/flags, or QUOLVA_FLAGS_DIR.
-    static QString flagsDirectory();
 
 private:
     DashboardFormatter() = default;

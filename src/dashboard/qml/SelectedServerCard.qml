@@ -30,11 +30,21 @@ SurfaceCard {
             Layout.preferredHeight: 34
             Layout.alignment: Qt.AlignVCenter
             ServerFlagIcon {
+                id: serverFlag
                 objectName: "dashboard-server-flag"
                 anchors.centerIn: parent
                 code: root.iconCode
                 size: 30
                 dark: root.dark
+                letterFallback: false
+                flagRing: false
+                outlineMarks: true
+                mark: DashboardIcon {
+                    name: serverFlag.isAuto ? "sparkles" : "autoMode"
+                    size: serverFlag.size * 0.7
+                    strokeWidth: 1.8
+                    color: serverFlag.pal.accent
+                }
             }
         }
         ColumnLayout {

@@ -54,6 +54,11 @@ ClickRegion {
             code: root.country
             size: 40
             dark: root.dark
+            mark: ServersIcon {
+                name: flag.isAuto ? "autoAwesome" : "autoMode"
+                size: flag.size * 0.8
+                color: flag.pal.accent
+            }
         }
         Column {
             id: body

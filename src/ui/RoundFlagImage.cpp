@@ -1,0 +1,108 @@
+#include "RoundFlagImage.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+
+namespace quolva {
+
+namespace {
+
+// The part of a picture of `size` that fills a square box, centred.
+QRectF squareCrop(const QSizeF& size) {
+    const qreal side = qMin(size.width(), size.height());
+    return QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+}
+
+QString localPath(const QUrl& source) {
+    if (source.scheme() == QLatin1String("qrc"))
+        return QLatin1Char(':') + source.path();
+    if (source.isLocalFile())
+        return source.toLocalFile();
+    return source.toString();
+}
+
+} // namespace
+
+RoundFlagImage::RoundFlagImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+QString RoundFlagImage::flagsDirectory() {
+    const QString configured = qEnvironmentVariable("QUOLVA_FLAGS_DIR");
+    if (!configured.isEmpty())
+        return configured;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/share/flags");
+}
+
+QString RoundFlagImage::flagFile(const QString& code) {
+    // Only a plain two-letter code may name a file: the code comes from the
+    // subscription and must not reach outside the folder.
+    static const QRegularExpression twoLetters(QStringLiteral("^[A-Za-z]{2}$"));
+    if (!twoLetters.match(code).hasMatch())
+        return {};
+    const QString file = flagsDirectory() + QLatin1Char('/') + code.toLower() + QStringLiteral(".svg");
+    return QFileInfo::exists(file) ? file : QString();
+}
+
+void RoundFlagImage::setCode(const QString& code) {
+    if (code == m_code)
+        return;
+    m_code = code;
+    Q_EMIT codeChanged();
+    resolve();
+}
+
+void RoundFlagImage::setSource(const QUrl& source) {
+    if (source == m_source)
+        return;
+    m_source = source;
+    Q_EMIT sourceChanged();
+    resolve();
+}
+
+void RoundFlagImage::resolve() {
+    QString file;
+    if (!m_source.isEmpty()) {
+        const QString path = localPath(m_source);
+        if (QFileInfo::exists(path))
+            file = path;
+    } else {
+        file = flagFile(m_code);
+    }
+    const bool wasLoaded = loaded();
+    m_file = file;
+    if (wasLoaded != loaded())
+        Q_EMIT loadedChanged();
+    update();
+}
+
+void RoundFlagImage::paint(QPainter* painter) {
+    if (m_file.isEmpty())
+        return;
+    const QRectF box(0, 0, width(), height());
+    QPainterPath circle;
+    circle.addEllipse(box);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setClipPath(circle);
+    if (m_file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgRenderer renderer(m_file);
+        if (!renderer.isValid())
+            return;
+        const QRectF view = renderer.viewBoxF();
+        if (!view.isEmpty())
+            renderer.setViewBox(squareCrop(view.size()).translated(view.topLeft()));
+        renderer.render(painter, box);
+        return;
+    }
+    const QImage image(m_file);
+    if (!image.isNull())
+        painter->drawImage(box, image, squareCrop(image.size()));
+}
+
+} // namespace quolva

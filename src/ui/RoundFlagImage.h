@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QQuickPaintedItem>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace quolva {
+
+// A picture drawn into a circle the size of the item, filling it (cropped when its
+// shape is not square): the round avatar of a server. The picture is `source`
+// (SVG or raster, from a file or the resources) when set, else the country flag of
+// the two-letter `code` from <exe dir>/share/flags/<code>.svg (QUOLVA_FLAGS_DIR
+// names another folder). `loaded` is false when there is no picture; then nothing
+// is drawn.
+class RoundFlagImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+public:
+    explicit RoundFlagImage(QQuickItem* parent = nullptr);
+
+    QString code() const { return m_code; }
+    void setCode(const QString& code);
+    QUrl source() const { return m_source; }
+    void setSource(const QUrl& source);
+    bool loaded() const { return !m_file.isEmpty(); }
+
+    void paint(QPainter* painter) override;
+
+    static QString flagsDirectory();
+    // The flag picture's file for a country code, or "" when there is none.
+    static QString flagFile(const QString& code);
+
+Q_SIGNALS:
+    void codeChanged();
+    void sourceChanged();
+    void loadedChanged();
+
+private:
+    void resolve();
+
+    QString m_code;
+    QUrl m_source;
+    QString m_file;
+};
+
+} // namespace quolva
