@@ -276,10 +276,12 @@ void TestUiLogic::toastsReplaceEachOtherAndVanish() {
     // The second toast lives its own 3 s, not what was left of the first one's.
     // Measured from its own start, so a loaded machine's late timers don't matter.
     QTest::qWait(2000);
-    if (sinceSecond.elapsed() < 2900)
+    if (sinceSecond.elapsed() < 2800)
         QVERIFY(toasts->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!toasts->isVisible(), 4000);
-    QVERIFY(sinceSecond.elapsed() >= 2900);
+    // A coarse 3 s timer may fire up to 5 % early; what remained of the first toast's
+    // time would have ended it near 1.5 s.
+    QVERIFY(sinceSecond.elapsed() >= 2800);
 
     showToast(ToastType::info, QStringLiteral("long"), 5000);
     QTest::qWait(3500);
