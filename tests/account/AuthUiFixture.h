@@ -13,6 +13,7 @@
 #include "PreferenceStore.h"
 #include "Theme.h"
 #include "ToastService.h"
+#include "support/ToastWatch.h"
 #include "ui/QuickTestSupport.h"
 
 #include <QCoroTask>
@@ -32,12 +33,8 @@ namespace quolva::testing {
 class ToastLog : public QObject {
 public:
     ToastLog() {
-        connect(ToastService::instance(), &ToastService::toastChanged, this, [this] {
-            ToastService* toasts = ToastService::instance();
-            if (toasts->isVisible() && toasts->serial() != m_lastSerial) {
-                m_lastSerial = toasts->serial();
-                entries.append({ToastType(toasts->typeIndex()), toasts->text()});
-            }
+        test::onEveryToast(this, [this](const ToastService& toast) {
+            entries.append({ToastType(toast.typeIndex()), toast.text()});
         });
     }
     bool contains(ToastType type, const QString& text) const {
@@ -45,9 +42,6 @@ public:
     }
     QString lastText() const { return entries.isEmpty() ? QString() : entries.last().second; }
     QList<std::pair<ToastType, QString>> entries;
-
-private:
-    int m_lastSerial = -1;
 };
 
 class AuthUi {

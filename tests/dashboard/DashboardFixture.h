@@ -13,6 +13,7 @@
 #include "Preferences.h"
 #include "ServerList.h"
 #include "ToastService.h"
+#include "support/ToastWatch.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -37,12 +38,8 @@ struct ToastEntry {
 class ToastLog : public QObject {
 public:
     ToastLog() {
-        connect(ToastService::instance(), &ToastService::toastChanged, this, [this] {
-            ToastService* toasts = ToastService::instance();
-            if (toasts->isVisible() && toasts->serial() != m_lastSerial) {
-                m_lastSerial = toasts->serial();
-                entries.append({ToastType(toasts->typeIndex()), toasts->text(), toasts->maxLines()});
-            }
+        test::onEveryToast(this, [this](const ToastService& toast) {
+            entries.append({ToastType(toast.typeIndex()), toast.text(), toast.maxLines()});
         });
     }
     QStringList texts() const {
@@ -53,9 +50,6 @@ public:
     }
     bool contains(const QString& text) const { return texts().contains(text); }
     QList<ToastEntry> entries;
-
-private:
-    int m_lastSerial = -1;
 };
 
 inline qint64 nowSeconds() {
