@@ -22,6 +22,7 @@
 #include "Theme.h"
 #include "ToastService.h"
 #include "support/LoopbackServers.h"
+#include "support/TestFiles.h"
 #include "ui/QuickTestSupport.h"
 
 #include <QClipboard>
@@ -315,15 +316,12 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(
             setEncryptedString(QString::fromLatin1(prefs::kAuthData), m_backend.account().authData)));
         // A device identity of the test's own.
-        QFile release(m_pages.filePath(QStringLiteral("os-release")));
-        QVERIFY(release.open(QIODevice::WriteOnly));
-        release.write("NAME=\"Debian GNU/Linux\"\nID=debian\nPRETTY_NAME=\"Debian GNU/Linux 12\"\n");
-        release.close();
-        QFile machine(m_pages.filePath(QStringLiteral("machine-id")));
-        QVERIFY(machine.open(QIODevice::WriteOnly));
-        machine.write("5f3c0e1d2b7a4c9e8d6f1a2b3c4d5e6f\n");
-        machine.close();
-        setDeviceIdentitySources({{release.fileName()}, machine.fileName()});
+        const QString release =
+            writeTestFile(m_pages, QStringLiteral("os-release"),
+                          "NAME=\"Debian GNU/Linux\"\nID=debian\nPRETTY_NAME=\"Debian GNU/Linux 12\"\n");
+        const QString machine =
+            writeTestFile(m_pages, QStringLiteral("machine-id"), "5f3c0e1d2b7a4c9e8d6f1a2b3c4d5e6f\n");
+        setDeviceIdentitySources({{release}, machine});
         registerSettingsProvider();
         readSettingsModel()->setAppLocale(QStringLiteral("en"));
 

@@ -8,6 +8,7 @@
 #include "DeviceIdCardState.h"
 #include "DeviceIdentity.h"
 #include "FakeBackend.h"
+#include "support/TestFiles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -719,16 +720,12 @@ private Q_SLOTS:
     // The device line: the id shortened, copied whole.
     void deviceIdCard() {
         QTemporaryDir dir;
-        QFile release(dir.filePath(QStringLiteral("os-release")));
-        QVERIFY(release.open(QIODevice::WriteOnly));
-        release.write("NAME=\"Debian GNU/Linux\"\nID=debian\n");
-        release.close();
-        QFile machine(dir.filePath(QStringLiteral("machine-id")));
-        QVERIFY(machine.open(QIODevice::WriteOnly));
-        machine.write("0123456789abcdef0123456789abcdef\n");
-        machine.close();
+        const QString release =
+            test::writeTestFile(dir, QStringLiteral("os-release"), "NAME=\"Debian GNU/Linux\"\nID=debian\n");
+        const QString machine =
+            test::writeTestFile(dir, QStringLiteral("machine-id"), "0123456789abcdef0123456789abcdef\n");
         const DeviceIdentitySources before = deviceIdentitySources();
-        setDeviceIdentitySources({{release.fileName()}, machine.fileName()});
+        setDeviceIdentitySources({{release}, machine});
         const QString expected =
             md5Hex(QStringLiteral("Debian GNU/Linux:debian:0123456789abcdef0123456789abcdef"));
 
