@@ -24,7 +24,8 @@ inline QString toastKindName(ToastKind kind) {
     return {};
 }
 
-class RecordingView : public SubscriptionView {
+// What every recording screen has: the mounted switch, the event list and the toasts.
+template <typename Screen> class Recording : public Screen {
 public:
     bool isMounted = true;
     QStringList events;
@@ -33,6 +34,10 @@ public:
     void showToast(ToastKind kind, const QString& text) override {
         events << QStringLiteral("toast:%1:%2").arg(toastKindName(kind), text);
     }
+};
+
+class RecordingView : public Recording<SubscriptionView> {
+public:
     void markRefreshedNow() override { events << QStringLiteral("refreshed"); }
 
     // A status callback that records into the same list.
@@ -43,18 +48,12 @@ public:
     }
 };
 
-class RecordingSheet : public SubscriptionSheet {
+class RecordingSheet : public Recording<SubscriptionSheet> {
 public:
-    bool isMounted = true;
     bool loading = false;
     bool isBusy = false;
     nlohmann::ordered_json subscriptions = nlohmann::ordered_json::array();
-    QStringList events;
 
-    bool mounted() const override { return isMounted; }
-    void showToast(ToastKind kind, const QString& text) override {
-        events << QStringLiteral("toast:%1:%2").arg(toastKindName(kind), text);
-    }
     void setLoading(bool value) override {
         loading = value;
         events << QStringLiteral("loading:%1").arg(value ? "on" : "off");
