@@ -80,15 +80,7 @@ public:
         ToastService::instance()->dismissAll();
 
         view = std::make_unique<QuickView>(width, height);
-        view->load(R"(
-            import QtQuick
-            import Quolva.Ui
-            Rectangle {
-                color: Theme.palette.page
-                NavigatorHost { objectName: "stack"; anchors.fill: parent }
-                ModalHost {}
-                ToastOverlay {}
-            })");
+        view->loadAppRoot();
         QVERIFY(view->root);
         QVERIFY(QTest::qWaitForWindowExposed(&view->window));
     }
@@ -108,7 +100,7 @@ public:
     }
 
     void waitStackIdle() {
-        QQuickItem* stack = item("stack");
+        QQuickItem* stack = item("navigator");
         QTRY_VERIFY(stack && !stack->property("busy").toBool());
     }
 

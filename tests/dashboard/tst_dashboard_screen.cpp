@@ -353,15 +353,7 @@ private Q_SLOTS:
                            QUrl(QStringLiteral("qrc:/Quolva/Dashboard/DashboardScreen.qml")));
 
         m_view = std::make_unique<QuickView>(420, 860);
-        m_view->load(R"(
-            import QtQuick
-            import Quolva.Ui
-            Rectangle {
-                color: Theme.palette.page
-                NavigatorHost { anchors.fill: parent }
-                ModalHost {}
-                ToastOverlay {}
-            })");
+        m_view->loadAppRoot();
         QVERIFY(m_view->root);
         QVERIFY(QTest::qWaitForWindowExposed(&m_view->window));
     }

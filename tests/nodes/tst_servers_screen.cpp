@@ -96,7 +96,7 @@ private:
     int selectedCalls() { return m_view->engine.globalObject().property("selectedCalls").toInt(); }
 
     void waitStackIdle() {
-        QQuickItem* stack = item(QStringLiteral("stack"));
+        QQuickItem* stack = item(QStringLiteral("navigator"));
         QTRY_VERIFY(stack && !stack->property("busy").toBool());
     }
 
@@ -168,15 +168,7 @@ private Q_SLOTS:
         nav->registerRoute(QStringLiteral("/"), QUrl::fromLocalFile(blank));
 
         m_view = std::make_unique<QuickView>(420, 760);
-        m_view->load(R"(
-            import QtQuick
-            import Quolva.Ui
-            Rectangle {
-                color: Theme.palette.page
-                NavigatorHost { objectName: "stack"; anchors.fill: parent }
-                ModalHost {}
-                ToastOverlay {}
-            })");
+        m_view->loadAppRoot();
         QVERIFY(m_view->root);
         QVERIFY(QTest::qWaitForWindowExposed(&m_view->window));
         nav->go(QStringLiteral("/"), false, true);

@@ -92,6 +92,20 @@ public:
         return root;
     }
 
+    // The root the app's screens run under: the page colour, the navigator's stack,
+    // the modal layer and the toasts.
+    QQuickItem* loadAppRoot() {
+        return load(R"(
+            import QtQuick
+            import Quolva.Ui
+            Rectangle {
+                color: Theme.palette.page
+                NavigatorHost { anchors.fill: parent }
+                ModalHost {}
+                ToastOverlay {}
+            })");
+    }
+
     QQuickItem* item(const QString& name) const { return findItem(root, name); }
 
     QQmlEngine engine;
