@@ -4,7 +4,6 @@
 
 #if __has_include("SubscriptionInfoService.h")
 #include "SubscriptionInfoService.h"
-#include "ToastService.h"
 #define QUOLVA_HAVE_SUBSCRIPTION_INFO 1
 #else
 #define QUOLVA_HAVE_SUBSCRIPTION_INFO 0
@@ -13,26 +12,6 @@
 namespace quolva {
 
 namespace {
-
-#if QUOLVA_HAVE_SUBSCRIPTION_INFO
-// The subscription refresh's view of a screen: shown while the screen exists.
-class ScreenView : public SubscriptionView {
-public:
-    explicit ScreenView(QPointer<QObject> screen) : m_screen(std::move(screen)) {}
-    bool mounted() const override { return !m_screen.isNull(); }
-    void showToast(ToastKind kind, const QString& text) override {
-        if (!mounted())
-            return;
-        const ToastType type = kind == ToastKind::err       ? ToastType::err
-                               : kind == ToastKind::success ? ToastType::success
-                                                            : ToastType::info;
-        quolva::showToast(type, text);
-    }
-
-private:
-    QPointer<QObject> m_screen;
-};
-#endif
 
 SubscriptionFetcher& fetcherSlot() {
     static SubscriptionFetcher fetcher;
@@ -61,8 +40,8 @@ QCoro::Task<bool> fetchSubscriptionForSignIn(BackendEndpoints endpoints, QPointe
     forwarded.onStatus = std::move(callbacks.onStatus);
     forwarded.onDone = std::move(callbacks.onDone);
     forwarded.onSessionExpired = std::move(callbacks.onSessionExpired);
-    co_return co_await fetchUserSubscription(
-        std::move(endpoints), std::make_shared<ScreenView>(std::move(screen)), std::move(forwarded));
+    co_return co_await fetchUserSubscription(std::move(endpoints), screenContextOf(screen),
+                                             std::move(forwarded));
 #else
     if (callbacks.onDone)
         callbacks.onDone();

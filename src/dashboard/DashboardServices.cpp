@@ -42,7 +42,7 @@ QString missingScreenText(const QString& what) {
 DashboardServices defaultDashboardServices() {
     DashboardServices services;
     services.buildConfig = buildConnectionConfig;
-    services.fetchSubscription = [](SubscriptionViewPtr view,
+    services.fetchSubscription = [](ScreenContextPtr view,
                                     std::function<void()> onSessionExpired) -> QCoro::Task<bool> {
         SubscriptionInfoCallbacks callbacks;
         callbacks.onSessionExpired = std::move(onSessionExpired);

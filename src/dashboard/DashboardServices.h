@@ -25,8 +25,8 @@ struct DashboardServices {
     // fetchUserSubscription with the built-in endpoints and no status callback;
     // true when an answer was processed.
     using FetchSubscription =
-        std::function<QCoro::Task<bool>(SubscriptionViewPtr view, std::function<void()> onSessionExpired)>;
-    using UpdateServers = std::function<QCoro::Task<SubscriptionFetchResult>(SubscriptionViewPtr view)>;
+        std::function<QCoro::Task<bool>(ScreenContextPtr view, std::function<void()> onSessionExpired)>;
+    using UpdateServers = std::function<QCoro::Task<SubscriptionFetchResult>(ScreenContextPtr view)>;
     using BeforeInstall = std::function<QCoro::Task<>()>;
     // Decides at once whether to ask for an update; what follows runs on its own.
     using CheckAppUpdate = std::function<void(BeforeInstall onBeforeInstall)>;

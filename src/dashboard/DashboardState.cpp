@@ -25,27 +25,14 @@ const QString kConnected = QStringLiteral("CONNECTED");
 const QString kDisconnected = QStringLiteral("DISCONNECTED");
 const QString kSeparator = QStringLiteral(" \u00B7 ");
 
-// What the subscription refresh needs from the page: whether it is still shown,
-// its toasts and the stamp of the page's model. Safe to call after the page has gone.
-class DashboardSubscriptionView : public SubscriptionView {
-public:
-    explicit DashboardSubscriptionView(DashboardState* state) : m_state(state) {}
-    bool mounted() const override { return m_state && m_state->isMounted(); }
-    void showToast(ToastKind kind, const QString& text) override {
-        if (mounted())
-            quolva::showToast(ToastType(int(kind)), text);
-    }
-    void markRefreshedNow() override {
-        if (mounted() && m_state->model())
-            m_state->model()->markRefreshedNow();
-    }
-
-private:
-    QPointer<DashboardState> m_state;
-};
-
-SubscriptionViewPtr viewOf(DashboardState* state) {
-    return std::make_shared<DashboardSubscriptionView>(state);
+// The page's context for the subscription refresh, which also stamps the page's model.
+ScreenContextPtr viewOf(DashboardState* state) {
+    return screenContextOf(
+        state, [state] { return state->isMounted(); },
+        [state] {
+            if (state->model())
+                state->model()->markRefreshedNow();
+        });
 }
 
 // A function without arguments for a QML page that calls the named invokable of
@@ -558,7 +545,7 @@ QCoro::Task<std::optional<bool>> DashboardState::manualRefresh() {
     bool failed = false;
     try {
         const std::function<void()> onExpired = [sessionExpired] { *sessionExpired = true; };
-        const SubscriptionViewPtr view = viewOf(this);
+        const ScreenContextPtr view = viewOf(this);
         // The refreshing state shows for at least the minimum time.
         QCoro::Task<bool> fetch = services.fetchSubscription(view, onExpired);
         QCoro::Task<> pause = pauseAtLeast(services.minimumRefresh);

@@ -19,16 +19,12 @@ QString apiUrl(const BackendEndpoints& endpoints, const char* path) {
     return endpoints.apiUrl(QString::fromLatin1(path));
 }
 
-bool isMounted(const SubscriptionViewPtr& view) {
-    return view && view->mounted();
-}
-
 // The answer's body, or none after a failed request (toasted while the view is shown).
-QCoro::Task<std::optional<Json>> requestBody(QString url, ApiQuery query, SubscriptionViewPtr view) {
+QCoro::Task<std::optional<Json>> requestBody(QString url, ApiQuery query, ScreenContextPtr view) {
     const ApiResult result = co_await apiGet(std::move(url), std::move(query));
     if (!result.ok()) {
         if (isMounted(view))
-            view->showToast(ToastKind::err, apiErrorMessage(result.error()));
+            view->showToast(ToastType::err, apiErrorMessage(result.error()));
         co_return std::nullopt;
     }
     co_return result.body();
@@ -45,7 +41,7 @@ QCoro::Task<> restoreText(const char* name, std::optional<QString> previous) {
 
 } // namespace
 
-QCoro::Task<std::optional<Json>> requestSubscriptionList(SubscriptionViewPtr view) {
+QCoro::Task<std::optional<Json>> requestSubscriptionList(ScreenContextPtr view) {
     co_return co_await requestBody(apiUrl(defaultEndpoints(), api::kSubscriptionFetch), {}, std::move(view));
 }
 
@@ -63,7 +59,7 @@ QCoro::Task<> fetchSubscriptionList(SubscriptionSheetPtr sheet) {
     sheet->setLoading(false);
 }
 
-QCoro::Task<std::optional<Json>> requestSubscriptionInfo(qint64 subscriptionId, SubscriptionViewPtr view) {
+QCoro::Task<std::optional<Json>> requestSubscriptionInfo(qint64 subscriptionId, ScreenContextPtr view) {
     // Braced lists stay out of co_await expressions: g++ 12 miscompiles them there.
     ApiQuery query;
     query.append({QStringLiteral("subscription_id"), QString::number(subscriptionId)});
@@ -88,7 +84,7 @@ QCoro::Task<bool> switchSubscription(SubscriptionSheetPtr sheet, qint64 subscrip
         if (!data) {
             // Replaces the request's own error toast, if there was one.
             if (sheet->mounted())
-                sheet->showToast(ToastKind::info, strings.switchPlanFailed());
+                sheet->showToast(ToastType::info, strings.switchPlanFailed());
         } else {
             Json info = *data;
             info["time"] = nowMs();
@@ -107,11 +103,11 @@ QCoro::Task<bool> switchSubscription(SubscriptionSheetPtr sheet, qint64 subscrip
                 co_await restoreText(prefs::kSubscribeInfo, previousInfo);
                 co_await restoreText(prefs::kActiveSubId, previousId);
                 if (sheet->mounted())
-                    sheet->showToast(ToastKind::err, strings.switchPlanFailed());
+                    sheet->showToast(ToastType::err, strings.switchPlanFailed());
             } else {
                 switched = true;
                 if (sheet->mounted()) {
-                    sheet->showToast(ToastKind::info, strings.switchPlanSuccess());
+                    sheet->showToast(ToastType::info, strings.switchPlanSuccess());
                     sheet->onSwitched();
                     sheet->close(true);
                 }
@@ -119,10 +115,10 @@ QCoro::Task<bool> switchSubscription(SubscriptionSheetPtr sheet, qint64 subscrip
         }
     } catch (const std::exception& error) {
         if (sheet->mounted())
-            sheet->showToast(ToastKind::err, strings.switchPlanError() + QString::fromUtf8(error.what()));
+            sheet->showToast(ToastType::err, strings.switchPlanError() + QString::fromUtf8(error.what()));
     } catch (...) {
         if (sheet->mounted())
-            sheet->showToast(ToastKind::err, strings.switchPlanError());
+            sheet->showToast(ToastType::err, strings.switchPlanError());
     }
     if (sheet->mounted())
         sheet->setBusy(false);

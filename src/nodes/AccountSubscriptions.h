@@ -13,9 +13,9 @@
 namespace quolva {
 
 // The state of the switch-subscription sheet, which the sheet implements. Each setter
-// redraws the sheet. As with SubscriptionView, calls after the sheet has gone must
+// redraws the sheet. As with any ScreenContext, calls after the sheet has gone must
 // be harmless; the operations check mounted() before anything the user would see.
-class SubscriptionSheet : public SubscriptionView {
+class SubscriptionSheet : public ScreenContext {
 public:
     virtual void setLoading(bool loading) = 0;
     virtual bool busy() const = 0;
@@ -32,7 +32,7 @@ using SubscriptionSheetPtr = std::shared_ptr<SubscriptionSheet>;
 
 // GET api/v3/user/subscription/fetch: the answer's body, or none after a failed
 // request, which shows an error toast of its message while the view is mounted.
-QCoro::Task<std::optional<nlohmann::ordered_json>> requestSubscriptionList(SubscriptionViewPtr view);
+QCoro::Task<std::optional<nlohmann::ordered_json>> requestSubscriptionList(ScreenContextPtr view);
 
 // Sets loading, fetches the list and, while the sheet is shown, replaces the
 // subscriptions when the answer's `data` is a list and clears loading.
@@ -41,7 +41,7 @@ QCoro::Task<> fetchSubscriptionList(SubscriptionSheetPtr sheet);
 // GET api/v3/user/getSubscribe for the id: the answer's body, or none after a failed
 // request, which shows an error toast of its message while the view is mounted.
 QCoro::Task<std::optional<nlohmann::ordered_json>> requestSubscriptionInfo(qint64 subscriptionId,
-                                                                           SubscriptionViewPtr view);
+                                                                           ScreenContextPtr view);
 
 // Makes the subscription the active one: nothing while the sheet is busy; otherwise
 // fetches its info and stores it (with "time" in ms) under SUBSCRIBE_INFO and the id

@@ -14,10 +14,6 @@ namespace quolva {
 
 namespace {
 
-bool isMounted(const SubscriptionViewPtr& view) {
-    return view && view->mounted();
-}
-
 SubscriptionFetchResult failed(const QString& message) {
     return {std::nullopt, message};
 }
@@ -39,7 +35,7 @@ QString storedSubscribeUrl() {
 
 } // namespace
 
-QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, SubscriptionViewPtr view,
+QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, ScreenContextPtr view,
                                                       StatusCallback onStatus) {
     try {
         // The request carries the account's token, so it goes over TLS or not at all
@@ -74,7 +70,7 @@ QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, SubscriptionV
     }
 }
 
-QCoro::Task<SubscriptionFetchResult> updateServersFromSubscription(SubscriptionViewPtr view) {
+QCoro::Task<SubscriptionFetchResult> updateServersFromSubscription(ScreenContextPtr view) {
     const QString url = storedSubscribeUrl();
     if (!url.trimmed().isEmpty())
         co_return co_await getServerFromURL(url, std::move(view));

@@ -82,7 +82,7 @@ QString compactText(const Json& value) {
 
 } // namespace
 
-QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, SubscriptionViewPtr view,
+QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContextPtr view,
                                         SubscriptionInfoCallbacks callbacks) {
     const auto status = [&callbacks](const std::optional<QString>& text) {
         if (callbacks.onStatus)
@@ -135,8 +135,8 @@ QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, Subscription
             status(AppStrings().homeNoData() + QStringLiteral(" - ") + nodeTexts::noServer());
         } else {
             if (hasExpired(info)) {
-                if (view && view->mounted())
-                    view->showToast(ToastKind::info,
+                if (isMounted(view))
+                    view->showToast(ToastType::info,
                                     nodeTexts::expired() + QStringLiteral(" - ") + nodeTexts::noSubs());
                 status(QStringLiteral("Account is expired"));
             }

@@ -33,7 +33,7 @@ struct SubscriptionInfoCallbacks {
 // (getServerFromURL); an expired plan also shows an info toast while the view is
 // mounted. True when an answer was processed; false when the answer was empty or the
 // request failed. Never throws.
-QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, SubscriptionViewPtr view = {},
+QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContextPtr view = {},
                                         SubscriptionInfoCallbacks callbacks = {});
 
 } // namespace quolva

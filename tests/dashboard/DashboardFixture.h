@@ -176,7 +176,7 @@ inline QCoro::Task<ConfigBuildResult> fakeBuild(std::shared_ptr<Fakes> fakes, Lo
     co_return result;
 }
 
-inline QCoro::Task<bool> fakeFetch(std::shared_ptr<Fakes> fakes, SubscriptionViewPtr view,
+inline QCoro::Task<bool> fakeFetch(std::shared_ptr<Fakes> fakes, ScreenContextPtr view,
                                    std::function<void()> onSessionExpired) {
     ++fakes->fetches;
     co_await pauseMs(10);
@@ -242,10 +242,10 @@ inline void installFakes(const std::shared_ptr<Fakes>& fakes) {
                                    QStringList names, QStringList links) {
         return fakeBuild(fakes, strategy, loadBalanced, std::move(names), std::move(links));
     };
-    services.fetchSubscription = [fakes](SubscriptionViewPtr view, std::function<void()> onSessionExpired) {
+    services.fetchSubscription = [fakes](ScreenContextPtr view, std::function<void()> onSessionExpired) {
         return fakeFetch(fakes, std::move(view), std::move(onSessionExpired));
     };
-    services.updateServers = [fakes](SubscriptionViewPtr) { return fakeServerUpdate(fakes); };
+    services.updateServers = [fakes](ScreenContextPtr) { return fakeServerUpdate(fakes); };
     services.checkAppUpdate = [fakes](DashboardServices::BeforeInstall beforeInstall) {
         ++fakes->updateChecks;
         fakes->lastBeforeInstall = std::move(beforeInstall);

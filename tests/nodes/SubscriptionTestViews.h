@@ -12,13 +12,13 @@
 
 namespace quolva::test {
 
-inline QString toastKindName(ToastKind kind) {
-    switch (kind) {
-    case ToastKind::err:
+inline QString toastTypeName(ToastType type) {
+    switch (type) {
+    case ToastType::err:
         return QStringLiteral("err");
-    case ToastKind::info:
+    case ToastType::info:
         return QStringLiteral("info");
-    case ToastKind::success:
+    case ToastType::success:
         return QStringLiteral("success");
     }
     return {};
@@ -31,12 +31,12 @@ public:
     QStringList events;
 
     bool mounted() const override { return isMounted; }
-    void showToast(ToastKind kind, const QString& text) override {
-        events << QStringLiteral("toast:%1:%2").arg(toastKindName(kind), text);
+    void showToast(ToastType type, const QString& text) override {
+        events << QStringLiteral("toast:%1:%2").arg(toastTypeName(type), text);
     }
 };
 
-class RecordingView : public Recording<SubscriptionView> {
+class RecordingView : public Recording<ScreenContext> {
 public:
     void markRefreshedNow() override { events << QStringLiteral("refreshed"); }
 

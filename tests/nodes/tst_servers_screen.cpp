@@ -359,7 +359,7 @@ private Q_SLOTS:
             entry(QStringLiteral("Osaka"), QStringLiteral("vless://x@127.0.0.1:1"))};
         store(before);
         openScreen(0, false);
-        model()->setUpdateServers([](SubscriptionViewPtr) -> QCoro::Task<SubscriptionFetchResult> {
+        model()->setUpdateServers([](ScreenContextPtr) -> QCoro::Task<SubscriptionFetchResult> {
             throw std::runtime_error("connection reset");
             co_return SubscriptionFetchResult{};
         });

@@ -6,6 +6,7 @@
 #include "Hct.h"
 #include "Navigator.h"
 #include "RefreshActionController.h"
+#include "ScreenContext.h"
 #include "Theme.h"
 #include "TickRuler.h"
 #include "ToastService.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void toastsReplaceEachOtherAndVanish();
     void toastLineLimits_data();
     void toastLineLimits();
+    void screenContextFallsSilentOnceItsScreenHasGone();
     void webPageRouteArguments_data();
     void webPageRouteArguments();
     void startRouteDecision_data();
@@ -286,6 +288,40 @@ void TestUiLogic::toastsReplaceEachOtherAndVanish() {
     showToast(ToastType::info, QStringLiteral("long"), 5000);
     QTest::qWait(3500);
     QVERIFY(toasts->isVisible());
+    toasts->dismissAll();
+}
+
+void TestUiLogic::screenContextFallsSilentOnceItsScreenHasGone() {
+    ToastService* toasts = ToastService::instance();
+    toasts->dismissAll();
+    auto* screen = new QObject;
+    bool shown = true;
+    int refreshed = 0;
+    const ScreenContextPtr context = screenContextOf(
+        screen, [&shown] { return shown; }, [&refreshed] { ++refreshed; });
+
+    const int before = toasts->serial();
+    context->showToast(ToastType::success, QStringLiteral("shown"));
+    context->markRefreshedNow();
+    QVERIFY(isMounted(context));
+    QCOMPARE(toasts->serial(), before + 1);
+    QCOMPARE(toasts->typeIndex(), int(ToastType::success));
+    QCOMPARE(refreshed, 1);
+
+    // Hidden by its own check, then gone altogether: no toast, no stamp, and the
+    // checks are no longer asked once the object is deleted.
+    shown = false;
+    context->showToast(ToastType::err, QStringLiteral("hidden"));
+    context->markRefreshedNow();
+    QVERIFY(!context->mounted());
+    shown = true;
+    delete screen;
+    context->showToast(ToastType::err, QStringLiteral("gone"));
+    context->markRefreshedNow();
+    QVERIFY(!context->mounted());
+    QCOMPARE(toasts->serial(), before + 1);
+    QCOMPARE(refreshed, 1);
+    QVERIFY(!isMounted(ScreenContextPtr()));
     toasts->dismissAll();
 }
 

@@ -16,24 +16,6 @@ namespace quolva {
 
 namespace {
 
-// The refresh's view of the screen: shown while the model exists and is mounted.
-class ServersScreenView : public SubscriptionView {
-public:
-    explicit ServersScreenView(ServersModel* model) : m_model(model) {}
-    bool mounted() const override { return m_model && m_model->mounted(); }
-    void showToast(ToastKind kind, const QString& text) override {
-        if (!mounted())
-            return;
-        quolva::showToast(kind == ToastKind::err       ? ToastType::err
-                          : kind == ToastKind::success ? ToastType::success
-                                                       : ToastType::info,
-                          text);
-    }
-
-private:
-    QPointer<ServersModel> m_model;
-};
-
 QString messageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -364,7 +346,7 @@ QCoro::Task<> ServersModel::updateServersWithToast() {
     std::exception_ptr failure;
     try {
         QCoro::Task<SubscriptionFetchResult> updating =
-            m_updateServers(std::make_shared<ServersScreenView>(this));
+            m_updateServers(screenContextOf(this, [this] { return mounted(); }));
         result = co_await updating;
     } catch (...) {
         failure = std::current_exception();

@@ -65,7 +65,7 @@ public:
         LatencyTextRole,
     };
 
-    using UpdateServers = std::function<QCoro::Task<SubscriptionFetchResult>(SubscriptionViewPtr view)>;
+    using UpdateServers = std::function<QCoro::Task<SubscriptionFetchResult>(ScreenContextPtr view)>;
 
     explicit ServersModel(QObject* parent = nullptr);
     ~ServersModel() override;
