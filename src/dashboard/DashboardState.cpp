@@ -419,13 +419,12 @@ QCoro::Task<bool> DashboardState::toggleConnection(bool autoConnect) {
         }
     }
 
-    const int verdict = canConnectFromSubscription(
-        readEncryptedString(QString::fromLatin1(prefs::kSubscribeInfo)), QDateTime::currentMSecsSinceEpoch());
-    if (verdict == 1) {
+    const SubscriptionVerdict verdict = canConnectFromStoredSubscription();
+    if (verdict == SubscriptionVerdict::noSubscription) {
         toast(ToastType::info, strings.homeNoSubscription());
         co_return false;
     }
-    if (verdict == 2) {
+    if (verdict == SubscriptionVerdict::expired) {
         toast(ToastType::info, strings.homeSubscriptionExpired());
         co_return false;
     }
@@ -568,13 +567,11 @@ QCoro::Task<std::optional<bool>> DashboardState::manualRefresh() {
             if (!m_mounted) {
                 outcome = std::nullopt;
             } else {
-                const int verdict = canConnectFromSubscription(
-                    readEncryptedString(QString::fromLatin1(prefs::kSubscribeInfo)),
-                    QDateTime::currentMSecsSinceEpoch());
-                if (verdict == 1) {
+                const SubscriptionVerdict verdict = canConnectFromStoredSubscription();
+                if (verdict == SubscriptionVerdict::noSubscription) {
                     toast(ToastType::info, strings.homeNoSubscription());
                     outcome = false;
-                } else if (verdict == 2) {
+                } else if (verdict == SubscriptionVerdict::expired) {
                     toast(ToastType::info, strings.homeSubscriptionExpired());
                     outcome = false;
                 } else if (readIntPref(QString::fromLatin1(prefs::kTimeServer)) != before) {

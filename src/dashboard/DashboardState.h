@@ -21,6 +21,7 @@
 #include "PublicIpCheck.h"
 #include "RoutingRules.h"
 #include "ServerList.h"
+#include "SubscriptionInfo.h"
 #include "ToastService.h"
 #include "VpnEngine.h"
 
