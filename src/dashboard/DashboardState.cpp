@@ -9,8 +9,8 @@
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "Preferences.h"
+#include "TimedWaits.h"
 
-#include <QCoroTimer>
 #include <QDateTime>
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -58,15 +58,6 @@ bool g_planDialogOpen = false;
 
 QCoro::Task<> nothingToDo() {
     co_return;
-}
-
-// A pause of at least the given time (a coarse timer may end early).
-QCoro::Task<> pauseAtLeast(std::chrono::milliseconds duration) {
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await qCoro(timer).waitForTimeout();
 }
 
 } // namespace

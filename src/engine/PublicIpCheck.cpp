@@ -2,9 +2,8 @@
 
 #include "ApiClient.h"
 #include "DeploymentSettings.h"
+#include "SignalWait.h"
 
-#include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -53,18 +52,20 @@ std::optional<int> statusCodeOf(QNetworkReply* reply) {
 QCoro::Task<bool> waitForHeaders(QNetworkReply* reply, std::chrono::milliseconds limit) {
     if (reply->isFinished() || statusCodeOf(reply))
         co_return true;
-    QTimer wake;
-    wake.setSingleShot(true);
-    bool arrived = false;
-    const auto onArrival = [&arrived, &wake] {
-        arrived = true;
-        wake.start(0);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, onArrival);
-    QObject::connect(reply, &QNetworkReply::finished, &wake, onArrival);
-    wake.start(limit);
-    co_await qCoro(wake).waitForTimeout();
+    SignalWait arrival(limit);
+    arrival.watch(reply, &QNetworkReply::metaDataChanged);
+    arrival.watch(reply, &QNetworkReply::finished);
+    const bool arrived = co_await arrival;
     co_return arrived;
+}
+
+// Until the reply has ended; false when the limit passed first.
+QCoro::Task<bool> waitForEnd(QNetworkReply* reply, std::chrono::milliseconds limit) {
+    if (reply->isFinished())
+        co_return true;
+    SignalWait finished(reply, &QNetworkReply::finished, limit);
+    const bool ended = co_await finished;
+    co_return ended;
 }
 
 std::optional<QString> textForm(const nlohmann::ordered_json& object, const char* member) {
@@ -101,17 +102,20 @@ QCoro::Task<PublicIpFetch> fetchPublicIp(QUrl url, QString status, int socksPort
     std::unique_ptr<QNetworkReply> reply(client.get(buildRequest(url)));
 
     if (!throughProxy) {
-        if (!co_await qCoro(reply.get()).waitForFinished(kLimit)) {
+        const bool ended = co_await waitForEnd(reply.get(), kLimit);
+        if (!ended) {
             reply->abort();
             fail(QStringLiteral("no answer within 8 s"));
         }
     } else {
         // Connecting through the proxy and sending the request: 8 s each.
-        if (!co_await waitForHeaders(reply.get(), 2 * kLimit)) {
+        const bool headersCame = co_await waitForHeaders(reply.get(), 2 * kLimit);
+        if (!headersCame) {
             reply->abort();
             fail(QStringLiteral("no answer through the SOCKS5 proxy within 16 s"));
         }
-        if (!reply->isFinished() && !co_await qCoro(reply.get()).waitForFinished(kLimit)) {
+        const bool bodyCame = co_await waitForEnd(reply.get(), kLimit);
+        if (!bodyCame) {
             reply->abort();
             fail(QStringLiteral("the answer's body took longer than 8 s"));
         }

@@ -1,6 +1,7 @@
 #include "TunnelHelper.h"
 
 #include "ExecutableLookup.h"
+#include "SignalWait.h"
 
 #include <QCoreApplication>
 #include <QCoroProcess>
@@ -13,7 +14,6 @@
 
 #include <sys/stat.h>
 
-#include <coroutine>
 
 namespace quolva {
 
@@ -21,63 +21,12 @@ namespace {
 
 const QString kTagPrefix = QStringLiteral("[quolva-tun] ");
 
-// Awaits one emission of a signal, at most `limit` (negative: no limit); the result tells whether
-// the signal came. Kept as a named local of the awaiting coroutine. The coroutine resumes from
-// a fresh event, never inside the emission, so it may drop the sender at once.
-class SignalWait {
-public:
-    template <typename Sender, typename Signal>
-    SignalWait(Sender* sender, Signal signal, std::chrono::milliseconds limit) {
-        if (!sender) {
-            m_done = true;
-            return;
-        }
-        QObject::connect(sender, signal, &m_guard, [this] { fire(true); });
-        QObject::connect(sender, &QObject::destroyed, &m_guard, [this] { fire(false); });
-        if (limit.count() >= 0) {
-            m_timer.setSingleShot(true);
-            QObject::connect(&m_timer, &QTimer::timeout, &m_guard, [this] { fire(false); });
-            m_timer.start(limit);
-        }
-    }
-    SignalWait(const SignalWait&) = delete;
-    SignalWait& operator=(const SignalWait&) = delete;
-
-    // co_await wait.next(): a small copyable awaiter over this one.
-    struct Awaiter {
-        SignalWait* wait;
-        bool await_ready() const noexcept { return wait->m_done; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { wait->m_handle = handle; }
-        bool await_resume() const noexcept { return wait->m_signalled; }
-    };
-    Awaiter next() { return Awaiter{this}; }
-
-private:
-    void fire(bool signalled) {
-        if (m_done)
-            return;
-        m_done = true;
-        m_signalled = signalled;
-        m_timer.stop();
-        QObject::disconnect(&m_guard, nullptr, nullptr, nullptr);
-        if (m_handle)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle = m_handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
-
-    QObject m_guard;
-    QTimer m_timer;
-    std::coroutine_handle<> m_handle;
-    bool m_done = false;
-    bool m_signalled = false;
-};
-
 // Waits for a process to end, at most `limit`; true when it has ended.
 QCoro::Task<bool> waitForExit(QPointer<QProcess> process, std::chrono::milliseconds limit) {
     if (!process || process->state() == QProcess::NotRunning)
         co_return true;
     SignalWait finished(process.data(), &QProcess::finished, limit);
-    co_await finished.next();
+    co_await finished;
     co_return !process || process->state() == QProcess::NotRunning;
 }
 
@@ -378,8 +327,8 @@ QCoro::Task<std::optional<QString>> TunnelHelper::askSudoPassword(QString bodyTe
         co_return std::nullopt;
     }
     if (dialog && dialog->isOpen()) {
-        SignalWait closed(dialog.data(), &SudoPasswordDialog::closed, std::chrono::milliseconds(-1));
-        co_await closed.next();
+        SignalWait closed(dialog.data(), &SudoPasswordDialog::closed, SignalWait::noLimit);
+        co_await closed;
     }
     if (!dialog)
         co_return std::nullopt;
@@ -417,8 +366,8 @@ QCoro::Task<TunnelLaunchResult> TunnelHelper::runTunnelHelperProcess(QString pro
     }
     bool ready = watch->ready();
     if (!watch->decided()) {
-        SignalWait decision(watch, &HelperWatch::decision, std::chrono::milliseconds(-1));
-        co_await decision.next();
+        SignalWait decision(watch, &HelperWatch::decision, SignalWait::noLimit);
+        co_await decision;
         ready = process && watch->ready();
     }
     if (!process)

@@ -3,9 +3,9 @@
 #include "ExecutableLookup.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
+#include "TimedWaits.h"
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRegularExpression>
@@ -386,7 +386,7 @@ QCoro::Task<> VpnEngine::startVPN(QString config, ConnectionType mode, std::opti
         switch (mode) {
         case ConnectionType::vpn: {
             log(QStringLiteral("Starting RoruZed..."));
-            co_await QCoro::sleepFor(m_platform.tunnelHelperDelay);
+            co_await pauseAtLeast(m_platform.tunnelHelperDelay);
             if (superseded())
                 co_return;
             const bool dnsThroughProxy = routesPublicDnsThroughProxy(config);
@@ -523,15 +523,7 @@ void VpnEngine::onTunnelHelperExit() {
 QCoro::Task<> stopVpnForExit(VpnEngine* engine, std::chrono::milliseconds limit) {
     if (!engine || !engine->running())
         co_return;
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(limit);
-    const QPointer<QTimer> wakeGuard(&wake);
-    engine->stopVpn().then([wakeGuard] {
-        if (wakeGuard)
-            wakeGuard->start(0);
-    });
-    co_await qCoro(wake).waitForTimeout();
+    co_await awaitWithin(engine->stopVpn(), limit);
 }
 
 } // namespace quolva

@@ -1,5 +1,7 @@
 #include "Navigator.h"
 
+#include "SignalWait.h"
+
 #include <QDebug>
 #include <QJSValueIterator>
 #include <QQmlEngine>
@@ -91,32 +93,22 @@ QCoro::Task<QVariant> Navigator::showMessagePage(QString title, QString message)
                          {{QStringLiteral("title"), title}, {QStringLiteral("message"), message}});
 }
 
-// Suspends until the route of a token is closed; the close resumes it.
-struct RouteCloseAwaiter {
-    Navigator* navigator;
-    int token;
-    bool await_ready() const { return navigator->m_closedResults.contains(token); }
-    void await_suspend(std::coroutine_handle<> handle) { navigator->m_resumers.insert(token, handle); }
-    QVariant await_resume() { return navigator->m_closedResults.take(token); }
-};
-
 QCoro::Task<QVariant> Navigator::waitFor(int token) {
     m_waiting.insert(token);
-    const QVariant value = co_await RouteCloseAwaiter{this, token};
+    if (!m_closedResults.contains(token)) {
+        SignalWait closed;
+        closed.watch(this, &Navigator::routeClosed,
+                     [token](int closedToken) { return closedToken == token; });
+        co_await closed;
+    }
     m_waiting.remove(token);
-    co_return value;
+    co_return m_closedResults.take(token);
 }
 
 void Navigator::routeFinished(int token, const QVariant& result) {
     if (m_waiting.contains(token))
         m_closedResults.insert(token, result);
     Q_EMIT routeClosed(token);
-    const auto handle = m_resumers.take(token);
-    if (handle) {
-        // Resumed from the event loop, not from inside the close.
-        QMetaObject::invokeMethod(
-            this, [handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
 }
 
 void Navigator::go(const QString& location, bool replace, bool clearStack, const QJSValue& arguments) {
@@ -349,7 +341,6 @@ void Navigator::resetForTesting() {
     m_modals.clear();
     m_closedResults.clear();
     m_waiting.clear();
-    m_resumers.clear();
 }
 
 QVariant navigationArgumentsFromJs(const QJSValue& value) {

@@ -11,7 +11,6 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include <coroutine>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -160,8 +159,6 @@ private:
     std::vector<Entry> m_modals;
     QHash<int, QVariant> m_closedResults;
     QSet<int> m_waiting;
-    QHash<int, std::coroutine_handle<>> m_resumers;
-    friend struct RouteCloseAwaiter;
     int m_nextToken = 1;
 };
 
