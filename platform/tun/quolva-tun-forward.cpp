@@ -36,6 +36,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Checksum.h"
+#include "FlowTable.h"
+#include "Ipv4Packet.h"
+#include "PacketBytes.h"
+#include "SegmentJoiner.h"
+#include "SocksMessages.h"
+#include "VirtioNetHeader.h"
+
 extern "C" {
 #include <lwip/init.h>
 #include <lwip/ip4.h>
@@ -45,25 +53,11 @@ extern "C" {
 #include <lwip/tcpip.h>
 }
 
-namespace {
-
-// The virtio-net header that precedes each packet once offloads are on (linux/virtio_net.h,
-// which C++ cannot include).
-struct virtio_net_hdr {
-    uint8_t flags;
-    uint8_t gso_type;
-    uint16_t hdr_len;
-    uint16_t gso_size;
-    uint16_t csum_start;
-    uint16_t csum_offset;
-};
-constexpr uint8_t VIRTIO_NET_HDR_F_NEEDS_CSUM = 1;
-constexpr uint8_t VIRTIO_NET_HDR_GSO_TCPV4 = 1;
+// One program: its types live in the library's namespace, where the flow table names Relay.
+namespace quolva::tun {
 
 constexpr uint16_t kListenPort = 7300;
-constexpr uint16_t kFirstAlias = 1024;
 constexpr int kMtu = 1500;
-constexpr time_t kTcpFlowLinger = 150; // longer than lwIP's TIME_WAIT (2 * 60 s)
 constexpr time_t kUdpIdle = 60;
 constexpr time_t kDnsIdle = 10;
 constexpr size_t kMaxUdpSessions = 1024;
@@ -84,122 +78,10 @@ time_t now() {
     return ts.tv_sec;
 }
 
-// Internet checksum helpers (RFC 1071 / RFC 1624).
-uint32_t sumBytes(const uint8_t* data, size_t len, uint32_t sum = 0) {
-    for (; len > 1; data += 2, len -= 2)
-        sum += (uint32_t(data[0]) << 8) | data[1];
-    if (len)
-        sum += uint32_t(data[0]) << 8;
-    return sum;
-}
-
-// Sum of native-order 16-bit words; stored back as it is, the folded sum has network order.
-uint64_t sumNative(const uint8_t* data, size_t len, uint64_t acc = 0) {
-    for (; len >= 8; data += 8, len -= 8) {
-        uint64_t w;
-        std::memcpy(&w, data, 8);
-        acc += (w & 0xffffffffu) + (w >> 32);
-    }
-    for (; len >= 2; data += 2, len -= 2) {
-        uint16_t w;
-        std::memcpy(&w, data, 2);
-        acc += w;
-    }
-    if (len)
-        acc += data[0]; // the odd byte is the first (lower-address) byte of a last word
-    return acc;
-}
-
-void storeChecksum(uint8_t* field, uint64_t acc) {
-    while (acc >> 16)
-        acc = (acc & 0xffff) + (acc >> 16);
-    uint16_t sum = uint16_t(~acc);
-    std::memcpy(field, &sum, 2);
-}
-
-// Writes the full TCP or UDP checksum of an IPv4 packet (header of ihl bytes, len bytes in all).
-void transportChecksum(uint8_t* pkt, size_t ihl, size_t len, uint8_t proto) {
-    uint8_t* seg = pkt + ihl;
-    size_t segLen = len - ihl;
-    uint8_t* field = seg + (proto == IPPROTO_TCP ? 16 : 6);
-    field[0] = field[1] = 0;
-    uint64_t acc = sumNative(pkt + 12, 8);
-    acc += htons(uint16_t(proto)) + htons(uint16_t(segLen));
-    storeChecksum(field, sumNative(seg, segLen, acc));
-    if (proto == IPPROTO_UDP && field[0] == 0 && field[1] == 0)
-        field[0] = field[1] = 0xff;
-}
-
-uint16_t foldSum(uint32_t sum) {
-    while (sum >> 16)
-        sum = (sum & 0xffff) + (sum >> 16);
-    return uint16_t(~sum);
-}
-
-// Adjusts a checksum field (stored in network order at `field`) for a 16-bit word that changed
-// from `from` to `to` (both in network order as they sit in the packet).
-void adjust16(uint8_t* field, uint16_t from, uint16_t to) {
-    uint16_t old = uint16_t((field[0] << 8) | field[1]);
-    uint16_t f = ntohs(from), t = ntohs(to);
-    uint32_t sum = uint32_t(uint16_t(~old)) + uint16_t(~f) + t;
-    while (sum >> 16)
-        sum = (sum & 0xffff) + (sum >> 16);
-    uint16_t res = uint16_t(~sum);
-    field[0] = uint8_t(res >> 8);
-    field[1] = uint8_t(res);
-}
-
-void adjust32(uint8_t* field, uint32_t from, uint32_t to) {
-    adjust16(field, uint16_t(from & 0xffff), uint16_t(to & 0xffff));
-    adjust16(field, uint16_t(from >> 16), uint16_t(to >> 16));
-}
-
-uint32_t get32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint16_t get16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-void put32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-void put16(uint8_t* p, uint16_t v) {
-    std::memcpy(p, &v, 2);
-}
-
-struct FlowKey {
-    uint32_t srcIp, dstIp; // network order
-    uint16_t srcPort, dstPort;
-    bool operator==(const FlowKey& o) const {
-        return srcIp == o.srcIp && dstIp == o.dstIp && srcPort == o.srcPort && dstPort == o.dstPort;
-    }
-};
-struct FlowKeyHash {
-    size_t operator()(const FlowKey& k) const {
-        uint64_t a = (uint64_t(k.srcIp) << 32) | k.dstIp;
-        uint64_t b = (uint64_t(k.srcPort) << 16) | k.dstPort;
-        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ULL ^ b);
-    }
-};
-
 struct Handler {
     bool dead = false;
     virtual ~Handler() = default;
     virtual void onEvent(uint32_t events) = 0;
-};
-
-struct Relay;
-
-struct TcpFlow {
-    FlowKey key;    // as the client sent it
-    uint16_t alias; // network order; the source port lwIP sees
-    Relay* relay = nullptr;
-    time_t lastSeen = 0;
-    bool finished = false; // its relay has ended; lwIP may still hold the pcb (TIME_WAIT)
 };
 
 struct Forwarder;
@@ -244,24 +126,17 @@ struct Forwarder final : Handler {
     netif nif{};
     ip4_addr_t localAddr{};
     tcp_pcb* listener = nullptr;
-    std::unordered_map<FlowKey, TcpFlow*, FlowKeyHash> flows;
-    std::vector<TcpFlow*> byAlias = std::vector<TcpFlow*>(65536, nullptr);
-    std::vector<TcpFlow*> retired; // finished flows whose key a new connection took over
-    uint16_t nextAlias = kFirstAlias;
+    FlowTable flows;
     std::unordered_map<uint64_t, UdpSession*> udpSessions;
     std::vector<Handler*> graveyard;
     uint16_t ipId = 1;
     uint8_t packet[65536];
     uint8_t outPacket[65536];
-    // Consecutive data segments of one flow, written by the event loop, are joined into one
-    // segmentation-offload packet: one write for up to 64 KiB instead of one per segment.
-    uint8_t joined[65536];
-    size_t joinedLen = 0, joinedHdr = 0, joinedMss = 0, joinedSegments = 0;
-    uint32_t joinedNextSeq = 0;
-    bool joinedFull = false;
+    // Only segments from the event loop are joined: the tcpip thread's own output (timers) has
+    // nobody to flush it later.
+    SegmentJoiner joiner{
+        [this](const VirtioNetHeader& h, const uint8_t* pkt, size_t len) { writePacket(h, pkt, len); }};
     pthread_t loopThread{};
-    void emitTcp(const uint8_t* pkt, size_t len, size_t ihl);
-    void flushJoined();
 
     void onEvent(uint32_t events) override;
     void readTun();
@@ -269,14 +144,16 @@ struct Forwarder final : Handler {
     void udpFromTun(const uint8_t* pkt, size_t len, size_t ihl);
     err_t toTun(pbuf* p);
     bool vnet = false; // packets carry a virtio-net header (offloads on)
-    void writeTun(const uint8_t* pkt, size_t len) {
-        if (joinedLen && pkt != joined)
-            flushJoined(); // keeps the order of the packets
-        static virtio_net_hdr plain{};
-        iovec iov[2] = {{&plain, sizeof plain}, {const_cast<uint8_t*>(pkt), len}};
+    void writePacket(const VirtioNetHeader& header, const uint8_t* pkt, size_t len) {
+        iovec iov[2] = {{const_cast<VirtioNetHeader*>(&header), sizeof header},
+                        {const_cast<uint8_t*>(pkt), len}};
         ssize_t n = vnet ? writev(tun, iov, 2) : write(tun, pkt, len);
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             logLine("cannot write to the TUN device: %s", std::strerror(errno));
+    }
+    void writeTun(const uint8_t* pkt, size_t len) {
+        joiner.flush(); // keeps the order of the packets
+        writePacket(VirtioNetHeader{}, pkt, len);
     }
     void sendUdpToClient(const UdpSession& s, uint32_t fromIp, uint16_t fromPort, const uint8_t* data,
                          size_t len);
@@ -291,11 +168,6 @@ struct Forwarder final : Handler {
         for (Handler* h : graveyard)
             delete h;
         graveyard.clear();
-    }
-    void dropFlow(TcpFlow* f) {
-        flows.erase(f->key);
-        byAlias[ntohs(f->alias)] = nullptr;
-        delete f;
     }
     void closeUdp(UdpSession* s);
 };
@@ -324,29 +196,6 @@ void watch(int fd, Handler* h, uint32_t events, int op) {
     epoll_ctl(gFwd->ep, op, fd, &ev);
 }
 
-// Length of a complete SOCKS5 reply at the start of buf, 0 when more bytes are needed, -1 when bad.
-long socksReplyLength(const std::string& buf) {
-    if (buf.size() < 5)
-        return 0;
-    if (uint8_t(buf[0]) != 5)
-        return -1;
-    size_t need;
-    switch (uint8_t(buf[3])) {
-    case 1:
-        need = 10;
-        break;
-    case 3:
-        need = 7 + uint8_t(buf[4]);
-        break;
-    case 4:
-        need = 22;
-        break;
-    default:
-        return -1;
-    }
-    return buf.size() >= need ? long(need) : 0;
-}
-
 // ---- TCP relay ---------------------------------------------------------------------------------
 
 void relayDetach(Relay* r) {
@@ -363,9 +212,7 @@ void relayDetach(Relay* r) {
         r->fd = -1;
     }
     if (r->flow) {
-        r->flow->relay = nullptr;
-        r->flow->finished = true;
-        r->flow->lastSeen = now();
+        gFwd->flows.finish(r->flow, now());
         r->flow = nullptr;
     }
     gFwd->bury(r);
@@ -533,8 +380,8 @@ void Relay::onEvent(uint32_t events) {
             relayAbort(this);
             return;
         }
-        static const char greeting[] = {5, 1, 0};
-        if (send(fd, greeting, sizeof greeting, MSG_NOSIGNAL) != sizeof greeting) {
+        if (send(fd, kSocksGreeting.data(), kSocksGreeting.size(), MSG_NOSIGNAL) !=
+            ssize_t(kSocksGreeting.size())) {
             relayAbort(this);
             return;
         }
@@ -554,35 +401,31 @@ void Relay::onEvent(uint32_t events) {
         }
         reply.append(buf, size_t(n));
         if (state == State::Greeting) {
-            if (reply.size() < 2)
+            SocksAnswer choice = socksMethodChoice(reply);
+            if (choice == SocksAnswer::Incomplete)
                 return;
-            if (uint8_t(reply[0]) != 5 || uint8_t(reply[1]) != 0) {
-                relayAbort(this);
-                return;
-            }
-            if (reply.size() > 2) { // nothing may follow the method choice
+            if (choice == SocksAnswer::Refused) {
                 relayAbort(this);
                 return;
             }
             reply.clear();
-            uint8_t req[10] = {5, 1, 0, 1};
-            put32(req + 4, flow ? flow->key.dstIp : 0);
-            put16(req + 8, flow ? flow->key.dstPort : 0);
-            if (send(fd, req, sizeof req, MSG_NOSIGNAL) != sizeof req) {
+            auto req = socksConnectRequest(flow ? flow->key.dstIp : 0, flow ? flow->key.dstPort : 0);
+            if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) != ssize_t(req.size())) {
                 relayAbort(this);
                 return;
             }
             state = State::Requesting;
             return;
         }
-        long need = socksReplyLength(reply);
-        if (need == 0)
+        size_t length = 0;
+        SocksAnswer answer = socksReplyStatus(reply, length);
+        if (answer == SocksAnswer::Incomplete)
             return;
-        if (need < 0 || uint8_t(reply[1]) != 0) {
+        if (answer == SocksAnswer::Refused) {
             relayAbort(this);
             return;
         }
-        toClient.assign(reply, size_t(need), std::string::npos);
+        toClient.assign(reply, length, std::string::npos);
         reply.clear();
         state = State::Open;
         if (!relayFlushToClient(this) || !relayFlushToSocket(this))
@@ -655,7 +498,7 @@ void onTcpErr(void* arg, err_t) {
 err_t onTcpAccept(void*, tcp_pcb* pcb, err_t err) {
     if (err != ERR_OK || !pcb)
         return ERR_VAL;
-    TcpFlow* flow = gFwd->byAlias[pcb->remote_port];
+    TcpFlow* flow = gFwd->flows.byAlias(htons(pcb->remote_port));
     if (!flow || flow->relay) {
         tcp_abort(pcb);
         return ERR_ABRT;
@@ -686,50 +529,13 @@ err_t onTcpAccept(void*, tcp_pcb* pcb, err_t err) {
 void Forwarder::tcpFromTun(uint8_t* pkt, size_t len, size_t ihl, bool partialChecksum) {
     if (len < ihl + 20)
         return;
-    uint8_t* tcph = pkt + ihl;
-    FlowKey key{get32(pkt + 12), get32(pkt + 16), get16(tcph), get16(tcph + 2)};
-    uint8_t flags = tcph[13];
-    TcpFlow* flow;
-    auto it = flows.find(key);
-    bool opening = (flags & 0x02) && !(flags & 0x10);
-    if (it != flows.end() && it->second->finished && opening) {
-        // The client reuses the addresses and port of a connection that has ended; lwIP may
-        // still keep that one in TIME_WAIT under its alias, so the new one gets an alias of its own.
-        retired.push_back(it->second);
-        flows.erase(it);
-        it = flows.end();
-    }
-    if (it != flows.end()) {
-        flow = it->second;
-    } else {
-        if (!opening) // only a SYN opens a flow
-            return;
-        uint16_t alias = 0;
-        for (int tries = 0; tries < 65536 - kFirstAlias; ++tries) {
-            uint16_t cand = nextAlias;
-            nextAlias = nextAlias == 65535 ? kFirstAlias : uint16_t(nextAlias + 1);
-            if (!byAlias[cand]) {
-                alias = cand;
-                break;
-            }
-        }
-        if (!alias)
-            return;
-        flow = new TcpFlow{key, htons(alias)};
-        flows.emplace(key, flow);
-        byAlias[alias] = flow;
-    }
-    flow->lastSeen = now();
+    const TcpEndpoints seen = tcpEndpoints(pkt, ihl);
+    FlowKey key{seen.srcIp, seen.dstIp, seen.srcPort, seen.dstPort};
+    TcpFlow* flow = flows.forSegment(key, isTcpOpening(tcpFlags(pkt, ihl)), now());
+    if (!flow)
+        return;
     // Rewrite to (client address, alias) -> (stack address, listening port).
-    uint32_t newDst = localAddr.addr;
-    uint16_t newDport = htons(kListenPort);
-    adjust32(pkt + 10, key.dstIp, newDst);
-    adjust32(tcph + 16, key.dstIp, newDst);
-    adjust16(tcph + 16, key.dstPort, newDport);
-    adjust16(tcph + 16, key.srcPort, flow->alias);
-    put32(pkt + 16, newDst);
-    put16(tcph + 2, newDport);
-    put16(tcph, flow->alias);
+    rewriteTcpEndpoints(pkt, ihl, TcpEndpoints{seen.srcIp, localAddr.addr, flow->alias, htons(kListenPort)});
     if (partialChecksum) // the kernel left it to the device: there is only the pseudo-header sum
         transportChecksum(pkt, ihl, len, IPPROTO_TCP);
     pbuf* p = pbuf_alloc(PBUF_RAW, u16_t(len), PBUF_RAM);
@@ -749,97 +555,15 @@ err_t Forwarder::toTun(pbuf* p) {
     size_t ihl = size_t(pkt[0] & 0x0f) * 4;
     if ((pkt[0] >> 4) != 4 || pkt[9] != IPPROTO_TCP || len < ihl + 20)
         return ERR_OK;
-    uint8_t* tcph = pkt + ihl;
-    TcpFlow* flow = byAlias[ntohs(get16(tcph + 2))];
+    const TcpEndpoints sent = tcpEndpoints(pkt, ihl);
+    TcpFlow* flow = flows.byAlias(sent.dstPort);
     if (!flow)
         return ERR_OK;
     flow->lastSeen = now();
-    uint32_t oldSrc = get32(pkt + 12);
-    uint16_t oldSport = get16(tcph), oldDport = get16(tcph + 2);
-    adjust32(pkt + 10, oldSrc, flow->key.dstIp);
-    adjust32(tcph + 16, oldSrc, flow->key.dstIp);
-    adjust16(tcph + 16, oldSport, flow->key.dstPort);
-    adjust16(tcph + 16, oldDport, flow->key.srcPort);
-    put32(pkt + 12, flow->key.dstIp);
-    put16(tcph, flow->key.dstPort);
-    put16(tcph + 2, flow->key.srcPort);
-    emitTcp(pkt, len, ihl);
+    rewriteTcpEndpoints(pkt, ihl,
+                        TcpEndpoints{flow->key.dstIp, sent.dstIp, flow->key.dstPort, flow->key.srcPort});
+    joiner.add(pkt, len, ihl, vnet && pthread_equal(pthread_self(), loopThread));
     return ERR_OK;
-}
-
-void Forwarder::emitTcp(const uint8_t* pkt, size_t len, size_t ihl) {
-    const uint8_t* tcph = pkt + ihl;
-    size_t hdr = ihl + size_t(tcph[12] >> 4) * 4;
-    if (hdr > len)
-        return;
-    size_t payload = len - hdr;
-    uint8_t flags = tcph[13];
-    uint32_t seq = ntohl(get32(tcph + 4));
-    // Only plain data segments (ACK, maybe PSH) from the event loop: the tcpip thread's own
-    // output (timers) has nobody to flush it later.
-    bool joinable = vnet && payload > 0 && (flags & ~0x18) == 0 && (flags & 0x10) &&
-                    pthread_equal(pthread_self(), loopThread);
-    if (joinedLen) {
-        const uint8_t* jt = joined + ihl;
-        bool fits = joinable && hdr == joinedHdr && joinedFull && payload <= joinedMss &&
-                    joinedLen + payload <= 0xffff && seq == joinedNextSeq &&
-                    std::memcmp(joined + 12, pkt + 12, 8) == 0 && std::memcmp(jt, tcph, 4) == 0 &&
-                    std::memcmp(jt + 20, tcph + 20, hdr - ihl - 20) == 0;
-        if (fits) {
-            std::memcpy(joined + joinedLen, pkt + hdr, payload);
-            joinedLen += payload;
-            std::memcpy(joined + ihl + 8, tcph + 8, 8); // the latest ACK, flags and window
-            joinedNextSeq = seq + uint32_t(payload);
-            joinedFull = payload == joinedMss;
-            ++joinedSegments;
-            return;
-        }
-        flushJoined();
-    }
-    if (joinable) {
-        std::memcpy(joined, pkt, len);
-        joinedLen = len;
-        joinedHdr = hdr;
-        joinedMss = payload;
-        joinedSegments = 1;
-        joinedNextSeq = seq + uint32_t(payload);
-        joinedFull = true;
-        return;
-    }
-    writeTun(pkt, len);
-}
-
-void Forwarder::flushJoined() {
-    if (!joinedLen)
-        return;
-    size_t len = joinedLen;
-    joinedLen = 0;
-    if (joinedSegments == 1) {
-        writeTun(joined, len); // still a plain, fully checksummed segment
-        return;
-    }
-    uint8_t* pkt = joined;
-    size_t ihl = size_t(pkt[0] & 0x0f) * 4;
-    pkt[2] = uint8_t(len >> 8);
-    pkt[3] = uint8_t(len);
-    pkt[10] = pkt[11] = 0;
-    storeChecksum(pkt + 10, sumNative(pkt, ihl));
-    // The kernel completes the checksum: the field holds the pseudo-header sum.
-    uint64_t acc = sumNative(pkt + 12, 8) + htons(uint16_t(IPPROTO_TCP)) + htons(uint16_t(len - ihl));
-    while (acc >> 16)
-        acc = (acc & 0xffff) + (acc >> 16);
-    uint16_t partial = uint16_t(acc);
-    std::memcpy(pkt + ihl + 16, &partial, 2);
-    virtio_net_hdr vh{};
-    vh.flags = VIRTIO_NET_HDR_F_NEEDS_CSUM;
-    vh.gso_type = VIRTIO_NET_HDR_GSO_TCPV4;
-    vh.hdr_len = uint16_t(joinedHdr);
-    vh.gso_size = uint16_t(joinedMss);
-    vh.csum_start = uint16_t(ihl);
-    vh.csum_offset = 16;
-    iovec iov[2] = {{&vh, sizeof vh}, {pkt, len}};
-    if (writev(tun, iov, 2) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-        logLine("cannot write to the TUN device: %s", std::strerror(errno));
 }
 
 err_t netifOutput(netif*, pbuf* p, const ip4_addr_t*) {
@@ -871,29 +595,21 @@ void Forwarder::readTun() {
         if (vnet) {
             // With segmentation offload the kernel hands over whole TCP super-segments (up to
             // 64 KiB) with the checksum left undone; lwIP takes them as they are.
-            if (len < sizeof(virtio_net_hdr))
+            if (len < sizeof(VirtioNetHeader))
                 continue;
-            virtio_net_hdr hdr;
+            VirtioNetHeader hdr;
             std::memcpy(&hdr, packet, sizeof hdr);
-            partialChecksum = hdr.flags & VIRTIO_NET_HDR_F_NEEDS_CSUM;
+            partialChecksum = hdr.flags & kVirtioNeedsChecksum;
             pkt += sizeof hdr;
             len -= sizeof hdr;
         }
-        if (len < 20 || (pkt[0] >> 4) != 4)
-            continue; // only IPv4 is carried
-        size_t ihl = size_t(pkt[0] & 0x0f) * 4;
-        size_t total = (size_t(pkt[2]) << 8) | pkt[3];
-        if (total == 0 || total > len)
-            total = len;
-        if (ihl < 20 || total < ihl || total > 0xffff)
+        std::optional<Ipv4Header> ip = parseIpv4(pkt, len); // only whole IPv4 packets are carried
+        if (!ip)
             continue;
-        uint16_t frag = uint16_t((pkt[6] << 8) | pkt[7]);
-        if (frag & 0x3fff)
-            continue; // fragments are not carried
-        if (pkt[9] == IPPROTO_TCP)
-            tcpFromTun(pkt, total, ihl, partialChecksum);
-        else if (pkt[9] == IPPROTO_UDP)
-            udpFromTun(pkt, total, ihl);
+        if (ip->proto == IPPROTO_TCP)
+            tcpFromTun(pkt, ip->total, ip->ihl, partialChecksum);
+        else if (ip->proto == IPPROTO_UDP)
+            udpFromTun(pkt, ip->total, ip->ihl);
     }
 }
 
@@ -921,14 +637,11 @@ void Forwarder::closeUdp(UdpSession* s) {
 }
 
 void Forwarder::udpFromTun(const uint8_t* pkt, size_t len, size_t ihl) {
-    if (len < ihl + 8)
+    std::optional<UdpDatagram> d = parseUdp(pkt, len, ihl);
+    if (!d)
         return;
-    const uint8_t* udph = pkt + ihl;
-    size_t ulen = (size_t(udph[4]) << 8) | udph[5];
-    if (ulen < 8 || ihl + ulen > len)
-        return;
-    uint32_t src = get32(pkt + 12), dst = get32(pkt + 16);
-    uint16_t sport = get16(udph), dport = get16(udph + 2);
+    uint32_t src = d->srcIp, dst = d->dstIp;
+    uint16_t sport = d->srcPort, dport = d->dstPort;
     uint8_t first = uint8_t(ntohl(dst) >> 24);
     if (first >= 224)
         return; // multicast and broadcast stay local
@@ -957,11 +670,9 @@ void Forwarder::udpFromTun(const uint8_t* pkt, size_t len, size_t ihl) {
     }
     s->lastSeen = now();
     std::string dgram;
-    dgram.reserve(10 + ulen - 8);
-    dgram.append("\0\0\0\1", 4);
-    dgram.append(reinterpret_cast<const char*>(&dst), 4);
-    dgram.append(reinterpret_cast<const char*>(&dport), 2);
-    dgram.append(reinterpret_cast<const char*>(udph + 8), ulen - 8);
+    dgram.reserve(10 + d->payloadLen);
+    appendSocksUdpHeader(dgram, dst, dport);
+    dgram.append(reinterpret_cast<const char*>(d->payload), d->payloadLen);
     if (s->state == UdpSession::State::Open) {
         send(s->udp, dgram.data(), dgram.size(), MSG_NOSIGNAL);
     } else if (s->queued.size() < kMaxUdpQueued) {
@@ -974,9 +685,9 @@ void UdpSession::onEvent(uint32_t events) {
         int err = 0;
         socklen_t len = sizeof err;
         getsockopt(ctl, SOL_SOCKET, SO_ERROR, &err, &len);
-        static const char greeting[] = {5, 1, 0};
         if (err || (events & (EPOLLERR | EPOLLHUP)) ||
-            send(ctl, greeting, sizeof greeting, MSG_NOSIGNAL) != sizeof greeting) {
+            send(ctl, kSocksGreeting.data(), kSocksGreeting.size(), MSG_NOSIGNAL) !=
+                ssize_t(kSocksGreeting.size())) {
             gFwd->closeUdp(this);
             return;
         }
@@ -994,34 +705,34 @@ void UdpSession::onEvent(uint32_t events) {
     }
     reply.append(buf, size_t(n));
     if (state == State::Greeting) {
-        if (reply.size() < 2)
+        SocksAnswer choice = socksMethodChoice(reply);
+        if (choice == SocksAnswer::Incomplete)
             return;
-        if (reply.size() != 2 || uint8_t(reply[0]) != 5 || uint8_t(reply[1]) != 0) {
+        if (choice == SocksAnswer::Refused) {
             gFwd->closeUdp(this);
             return;
         }
         reply.clear();
-        static const char req[10] = {5, 3, 0, 1, 0, 0, 0, 0, 0, 0};
-        if (send(ctl, req, sizeof req, MSG_NOSIGNAL) != sizeof req) {
+        if (send(ctl, kSocksAssociate.data(), kSocksAssociate.size(), MSG_NOSIGNAL) !=
+            ssize_t(kSocksAssociate.size())) {
             gFwd->closeUdp(this);
             return;
         }
         state = State::Associating;
         return;
     }
-    long need = socksReplyLength(reply);
-    if (need == 0)
+    size_t length = 0;
+    if (socksReplyStatus(reply, length) == SocksAnswer::Incomplete)
         return;
-    if (need != 10 || uint8_t(reply[1]) != 0) {
+    std::optional<SocksEndpoint> bound = socksAssociateRelay(reply);
+    if (!bound) {
         gFwd->closeUdp(this);
         return;
     }
     sockaddr_in relay{};
     relay.sin_family = AF_INET;
-    std::memcpy(&relay.sin_addr.s_addr, reply.data() + 4, 4);
-    std::memcpy(&relay.sin_port, reply.data() + 8, 2);
-    if (relay.sin_addr.s_addr == 0)
-        relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    relay.sin_addr.s_addr = bound->ip;
+    relay.sin_port = bound->port;
     udp = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (udp < 0 || connect(udp, reinterpret_cast<sockaddr*>(&relay), sizeof relay) < 0) {
         gFwd->closeUdp(this);
@@ -1044,68 +755,26 @@ void UdpSession::Sub::onEvent(uint32_t) {
         ssize_t n = recv(s->udp, buf, sizeof buf, 0);
         if (n < 0)
             return;
-        // RSV RSV FRAG ATYP ADDR PORT DATA; only whole IPv4 datagrams come back to the client.
-        if (n < 10 || buf[2] != 0 || buf[3] != 1)
+        // Only whole IPv4 datagrams come back to the client.
+        std::optional<SocksUdpDatagram> d = parseSocksUdp(buf, size_t(n));
+        if (!d)
             continue;
         s->lastSeen = now();
-        gFwd->sendUdpToClient(*s, get32(buf + 4), get16(buf + 8), buf + 10, size_t(n) - 10);
+        gFwd->sendUdpToClient(*s, d->from.ip, d->from.port, d->payload, d->payloadLen);
     }
 }
 
 void Forwarder::sendUdpToClient(const UdpSession& s, uint32_t fromIp, uint16_t fromPort, const uint8_t* data,
                                 size_t len) {
-    if (len > sizeof outPacket - 28)
-        return;
-    uint8_t* pkt = outPacket;
-    size_t total = 28 + len;
-    std::memset(pkt, 0, 28);
-    pkt[0] = 0x45;
-    pkt[2] = uint8_t(total >> 8);
-    pkt[3] = uint8_t(total);
-    pkt[4] = uint8_t(ipId >> 8);
-    pkt[5] = uint8_t(ipId);
-    ++ipId;
-    pkt[8] = 64;
-    pkt[9] = IPPROTO_UDP;
-    put32(pkt + 12, fromIp);
-    put32(pkt + 16, s.key.srcIp);
-    uint16_t ipsum = foldSum(sumBytes(pkt, 20));
-    pkt[10] = uint8_t(ipsum >> 8);
-    pkt[11] = uint8_t(ipsum);
-    uint8_t* udph = pkt + 20;
-    put16(udph, fromPort);
-    put16(udph + 2, s.key.srcPort);
-    udph[4] = uint8_t((len + 8) >> 8);
-    udph[5] = uint8_t(len + 8);
-    std::memcpy(udph + 8, data, len);
-    uint32_t sum = sumBytes(pkt + 12, 8); // pseudo-header: addresses, protocol, length
-    sum += IPPROTO_UDP + uint32_t(len + 8);
-    uint16_t usum = foldSum(sumBytes(udph, len + 8, sum));
-    if (usum == 0)
-        usum = 0xffff;
-    udph[6] = uint8_t(usum >> 8);
-    udph[7] = uint8_t(usum);
-    writeTun(pkt, total);
+    size_t total = buildUdpPacket(outPacket, sizeof outPacket, fromIp, fromPort, s.key.srcIp, s.key.srcPort,
+                                  ipId++, data, len);
+    if (total)
+        writeTun(outPacket, total);
 }
 
 void Forwarder::sweep() {
     time_t t = now();
-    std::vector<TcpFlow*> stale;
-    for (auto& [k, f] : flows)
-        if (!f->relay && t - f->lastSeen > kTcpFlowLinger)
-            stale.push_back(f);
-    for (TcpFlow* f : stale)
-        dropFlow(f);
-    std::vector<TcpFlow*> keep;
-    for (TcpFlow* f : retired) {
-        if (t - f->lastSeen > kTcpFlowLinger) {
-            byAlias[ntohs(f->alias)] = nullptr;
-            delete f;
-        } else {
-            keep.push_back(f);
-        }
-    }
-    retired.swap(keep);
+    flows.sweep(t);
     std::vector<UdpSession*> idle;
     for (auto& [k, s] : udpSessions)
         if (t - s->lastSeen > (s->dns ? kDnsIdle : kUdpIdle))
@@ -1138,7 +807,7 @@ int attachTun(const char* name, short flags) {
 int openTun(const char* name, bool& vnet) {
     int fd = attachTun(name, IFF_TUN | IFF_NO_PI | IFF_VNET_HDR);
     if (fd >= 0) {
-        int hdrSize = sizeof(virtio_net_hdr);
+        int hdrSize = sizeof(VirtioNetHeader);
         unsigned offload = TUN_F_CSUM | TUN_F_TSO4;
         if (ioctl(fd, TUNSETVNETHDRSZ, &hdrSize) == 0 && ioctl(fd, TUNSETOFFLOAD, offload) == 0) {
             vnet = true;
@@ -1154,7 +823,9 @@ void usage() {
     std::fprintf(stderr, "usage: quolva-tun-forward --tun NAME --socks-port PORT --address IPV4\n");
 }
 
-} // namespace
+} // namespace quolva::tun
+
+using namespace quolva::tun;
 
 int main(int argc, char** argv) {
     const char* tunName = nullptr;
@@ -1246,7 +917,7 @@ int main(int argc, char** argv) {
             fwd.sweep();
             lastSweep = now();
         }
-        fwd.flushJoined();
+        fwd.joiner.flush();
         fwd.freeGraveyard();
         UNLOCK_TCPIP_CORE();
     }
