@@ -45,9 +45,8 @@ struct DashboardServices {
     std::function<void()> quitApp;
 
     // The pages of other areas, when their modules are linked: the servers screen
-    // (initialIndex, balanceMode, selectedCallback; closed with the chosen index) and
-    // the plan purchase sheet (changedCallback). An empty URL opens a page that names
-    // what is missing.
+    // (initialIndex, balanceMode; closed with the chosen index) and the plan purchase
+    // sheet. An empty URL opens a page that names what is missing.
     QUrl serverListScreen;
     QUrl planPurchaseSheet;
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The state of the dashboard page: connect and disconnect through the page's one
-// connection engine, the figures the page shows, the public IP check kept in step
-// with the connection, the background and manual refresh of the subscription and
-// the server list, the automatic connect at start-up and the change-server action.
+// The dashboard page as QML sees it: the properties the page binds to and the
+// actions it calls. The work is done by its parts: the connect flow (connect,
+// cooldown, user's switch-off, automatic connect, the engine keeper), the refresh
+// flow (manual and periodic refresh, session expiry, the update check trigger),
+// the public IP tracker and the presenter of the page's texts.
 //
 // Everything runs on the UI thread as coroutines; flags keep the steps from
 // overlapping. "Mounted" is the time between initDashboard and disposeDashboard;
@@ -14,16 +15,13 @@
 // block, the traffic row), durationChanged for the one-second ticker (the time),
 // viewChanged for a rebuild of the rest (flags, server card, usage card).
 
-#include "DashboardEngineKeeper.h"
-#include "DashboardFormat.h"
+#include "ConnectFlow.h"
 #include "DashboardModel.h"
-#include "DashboardServices.h"
-#include "PublicIpCheck.h"
-#include "RoutingRules.h"
-#include "ServerList.h"
+#include "DashboardPage.h"
+#include "DashboardStatus.h"
+#include "PublicIpTracker.h"
+#include "RefreshFlow.h"
 #include "SubscriptionInfo.h"
-#include "ToastService.h"
-#include "VpnEngine.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -39,18 +37,7 @@ namespace quolva {
 
 class AppSettingsModel;
 
-// The status as the page shows it.
-struct DashboardStatus {
-    QString durationText = QStringLiteral("00:00:00");
-    qint64 totalUpload = 0;
-    qint64 totalDownload = 0;
-    QString stateName = QStringLiteral("DISCONNECTED");
-
-    bool operator==(const DashboardStatus&) const = default;
-};
-DashboardStatus toDashboardStatus(const V2rayStatus& report);
-
-class DashboardState : public QObject, public PublicIpTarget {
+class DashboardState : public QObject, public DashboardPage {
     Q_OBJECT
     QML_ELEMENT
     // The app-wide settings model (AppSettings); without one the stored settings are read.
@@ -108,9 +95,9 @@ public:
     ~DashboardState() override;
 
     // The page's start and end. initDashboard also does the page's first build and
-    // runs runDashboardStartup after the page's first frame (at once without a window).
+    // runs the start-up sequence after the page's first frame (at once without a window).
     Q_INVOKABLE void initDashboard(QQuickItem* page = nullptr);
-    Q_INVOKABLE void disposeDashboard();
+    Q_INVOKABLE void disposeDashboard() override;
 
     // The view's actions.
     Q_INVOKABLE void pressSwitch(bool newValue); // the connect switch handler
@@ -121,65 +108,55 @@ public:
     Q_INVOKABLE void rebuild(); // setStateIfMounted without a change
     Q_INVOKABLE void reloadServerSelectionNow();
 
-    // The steps.
+    // The steps, for callers that wait for them.
     QCoro::Task<bool> toggleConnection(bool autoConnect = false);
     QCoro::Task<bool> buildConfigAndStart(std::optional<QList<ServerEntry>> group,
                                           LoadBalancingStrategy strategy, bool autoConnect, bool optimize,
                                           RoutingRuleSet ruleSet, std::optional<ServerEntry> entry);
     QCoro::Task<std::optional<bool>> manualRefresh();
     QCoro::Task<> periodicRefresh();
-    QCoro::Task<> reloadServerSelection();
+    QCoro::Task<> reloadServerSelection() override;
     QCoro::Task<> onChangeServerPressed();
     QCoro::Task<> autoConnectIfEnabled();
-    QCoro::Task<> runDashboardStartup();
-    QCoro::Task<> stopEngineIfRunning();
-    void refreshPublicIp();
-    void expireSessionToLogin();
-    void onRefreshTimer();
-    void tickDuration();
 
     // The engine's callbacks.
     void onEngineStatus(const V2rayStatus& report);
     void onEngineLog(const QString& line);
 
-    // The plan purchase dialog, never two at a time in the process.
-    static QCoro::Task<> showSingleDialog(QPointer<DashboardState> owner);
-    static bool planDialogOpen();
+    // DashboardPage.
+    bool isMounted() const override { return m_mounted; }
+    void setStateIfMounted(const std::function<void()>& change = {}) override;
+    ConnectionState connectionState() const override { return m_status.state; }
+    ScreenContextPtr refreshContext() override;
 
     // Fields.
-    bool isMounted() const { return m_mounted; }
-    const DashboardStatus& status() const { return m_status; }
-    QString stateName() const { return m_status.stateName; }
-    bool connected() const { return m_status.stateName == QLatin1String("CONNECTED"); }
+    QString stateName() const { return m_status.stateName(); }
+    bool connected() const { return m_status.connected(); }
     qint64 totalUpload() const { return m_status.totalUpload; }
     qint64 totalDownload() const { return m_status.totalDownload; }
     QString durationText() const { return m_durationText; }
-    bool connecting() const { return m_connecting; }
-    bool cooldown() const { return m_cooldown; }
-    bool updating() const { return m_updating; }
-    bool refreshBusy() const { return m_refreshBusy; }
-    bool userStopped() const { return m_userStopped; }
-    bool autoConnectDone() const { return m_autoConnectDone; }
+    bool connecting() const { return m_connect.connecting(); }
+    bool cooldown() const { return m_connect.cooldown(); }
+    bool updating() const { return m_refresh.updating(); }
+    bool refreshBusy() const { return m_refresh.busy(); }
+    bool userStopped() const { return m_connect.userStopped(); }
+    bool autoConnectDone() const { return m_connect.autoConnectDone(); }
     bool firstBuildDone() const { return m_firstBuildDone; }
     bool buyFirstPrompted() const { return m_buyFirstPrompted; }
-    bool coreReady() const { return m_coreReady; }
-    std::optional<int> selectedIndex() const { return m_selectedIndex; }
-    int selectedIndexOrNone() const { return m_selectedIndex.value_or(-2); }
-    const std::optional<QList<ServerEntry>>& servers() const { return m_servers; }
-    int serverCount() const { return m_servers ? int(m_servers->size()) : 0; }
-    std::optional<QString> publicIp() const { return m_publicIp; }
-    std::optional<QString> publicLocation() const { return m_publicLocation; }
-    QString publicIpText() const { return m_publicIp.value_or(QString()); }
-    QString publicLocationText() const { return m_publicLocation.value_or(QString()); }
-    quint64 ipCheckSerial() const { return m_ipCheckSerial; }
-    std::optional<bool> connectedLoadBalanced() const { return m_connectedLoadBalanced; }
-    std::optional<int> connectedProfileIndex() const { return m_connectedProfileIndex; }
+    int selectedIndexOrNone() const { return m_selection.selectedIndex.value_or(-2); }
+    int serverCount() const { return m_selection.servers ? int(m_selection.servers->size()) : 0; }
+    std::optional<QString> publicIp() const { return m_ip.publicIp(); }
+    QString publicIpText() const { return m_ip.publicIp().value_or(QString()); }
+    QString publicLocationText() const { return m_ip.publicLocation().value_or(QString()); }
+    quint64 ipCheckSerial() const { return m_ip.serial(); }
+    bool ipCheckPending() const { return m_ip.pending(); }
+    std::optional<bool> connectedLoadBalanced() const { return m_connect.connectedLoadBalanced(); }
+    std::optional<int> connectedProfileIndex() const { return m_connect.connectedProfileIndex(); }
     QVariant connectedLoadBalancedValue() const;
     QVariant connectedProfileIndexValue() const;
-    bool refreshTimerActive() const { return m_refreshTimer.isActive(); }
-    bool ipCheckPending() const { return m_ipCheckTimer.isActive(); }
-    DashboardEngineKeeper* engineKeeper() const { return m_keeper; }
-    VpnEngine* engine(); // created at its first use
+    bool refreshTimerActive() const { return m_refresh.timerActive(); }
+    DashboardEngineKeeper* engineKeeper() const { return m_connect.engineKeeper(); }
+    VpnEngine* engine() { return m_connect.engine(); } // created at its first use
 
     // The view's texts and figures.
     QString headline() const;
@@ -187,15 +164,13 @@ public:
     QString timeText() const;
     QString downloadText() const;
     QString uploadText() const;
-    bool switchBusy() const { return m_connecting || m_cooldown; }
+    bool switchBusy() const { return connecting() || cooldown(); }
     bool effectiveLoadBalanced() const;
     LoadBalancingProfile effectiveProfile() const;
     int effectiveProfileIndex() const { return effectiveProfile().index; }
-    ServerEntry shownEntry() const;
     QString serverFlag() const;
     QString serverTitle() const;
     QString serverSubtitle() const;
-    const PlanUsage& usage() const { return m_usage; }
     bool hasPlan() const { return m_usage.hasPlan; }
     bool showUsageCard() const { return m_usage.showCard(); }
     QString usageDaysText() const;
@@ -211,14 +186,6 @@ public:
     DashboardModel* model() const { return m_model; }
     void setModel(DashboardModel* model);
 
-    // PublicIpTarget.
-    QObject* publicIpOwner() override { return this; }
-    bool publicIpTargetShown() const override { return m_mounted; }
-    quint64 currentIpCheckSerial() const override { return m_ipCheckSerial; }
-    QString currentStateName() const override { return m_status.stateName; }
-    int engineSocksPort() const override;
-    void applyPublicIp(std::optional<QString> ip, std::optional<QString> location) override;
-
 Q_SIGNALS:
     void statusChanged();
     void durationChanged();
@@ -226,50 +193,31 @@ Q_SIGNALS:
     void refreshFinished(const QVariant& result);
 
 private:
-    struct SettingsSnapshot {
-        bool loadBalanced = false;
-        bool optimizeRouting = true;
-        RoutingRuleSet ruleSet;
-    };
-    SettingsSnapshot settingsSnapshot() const;
+    ConnectSettings connectSettings() const;
+    bool loadBalancedSetting() const;
+    ServerEntry shownEntry() const;
 
-    void setStateIfMounted(const std::function<void()>& change = {});
+    QCoro::Task<> runDashboardStartup();
+    void tickDuration();
     void onModelChanged();
     void evaluateBuild();
-    void schedulePublicIpCheck(const QString& stateName);
-    void startReconnectCooldown();
     void promptBuyFirst();
     QCoro::Task<QVariant> openServerList(int initialIndex, bool balanceMode);
-    void toast(ToastType kind, const QString& text, int durationMs = 3000, int maxLines = 0) const;
 
     QPointer<AppSettingsModel> m_settings;
     QPointer<DashboardModel> m_model;
-    QPointer<DashboardEngineKeeper> m_keeper;
+
+    ConnectFlow m_connect{*this};
+    RefreshFlow m_refresh{*this, m_connect};
+    PublicIpTracker m_ip{*this, m_connect};
 
     DashboardStatus m_status;
-    bool m_connecting = false;
-    std::optional<bool> m_connectedLoadBalanced;
-    std::optional<int> m_connectedProfileIndex;
-    std::optional<int> m_selectedIndex;
-    std::optional<QList<ServerEntry>> m_servers;
-    std::optional<QString> m_publicIp;
-    std::optional<QString> m_publicLocation;
-    QTimer m_ipCheckTimer;
-    QString m_ipCheckState;
-    quint64 m_ipCheckSerial = 0;
+    std::optional<ConnectionState> m_lastState; // none before the first report
+    ServerSelection m_selection;
     QString m_durationText = QStringLiteral("00:00:00");
     QTimer m_durationTicker;
     bool m_firstBuildDone = false;
     bool m_buyFirstPrompted = false;
-    bool m_autoConnectDone = false;
-    bool m_userStopped = false;
-    bool m_coreReady = false;
-    QTimer m_refreshTimer;
-    bool m_refreshBusy = false;
-    bool m_updating = false;
-    bool m_cooldown = false;
-    QTimer m_cooldownTimer;
-    QString m_lastStateName;
     bool m_mounted = false;
     bool m_initialised = false;
     bool m_disposed = false;

@@ -52,11 +52,11 @@ private Q_SLOTS:
         report.totalUpload = 10;
         const DashboardStatus status = toDashboardStatus(report);
         QCOMPARE(status.durationText, QStringLiteral("00:01:01"));
-        QCOMPARE(status.stateName, QStringLiteral("CONNECTED"));
+        QCOMPARE(status.stateName(), QStringLiteral("CONNECTED"));
         QCOMPARE(status.totalDownload, qint64(2048));
         QCOMPARE(status.totalUpload, qint64(10));
         report.state = ConnectionState::disconnected;
-        QCOMPARE(toDashboardStatus(report).stateName, QStringLiteral("DISCONNECTED"));
+        QCOMPARE(toDashboardStatus(report).stateName(), QStringLiteral("DISCONNECTED"));
     }
 
     void hardwareIdText() {

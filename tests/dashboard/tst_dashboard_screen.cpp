@@ -14,6 +14,7 @@
 #include "FakeBackend.h"
 #include "Fonts.h"
 #include "Navigator.h"
+#include "PlanDialog.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "Preferences.h"
@@ -675,12 +676,12 @@ private Q_SLOTS:
         QCOMPARE(textOf(QStringLiteral("dashboard-usage-days")), QStringLiteral("EXP Expired"));
         tap(QStringLiteral("dashboard-buy-more"));
         QTRY_COMPARE(Navigator::instance()->modalCount(), 1);
-        QVERIFY(DashboardState::planDialogOpen());
+        QVERIFY(planDialogOpen());
         dashboard()->pressBuyMore();
         QTest::qWait(100);
         QCOMPARE(Navigator::instance()->modalCount(), 1);
         closeMessagePage(QStringLiteral("Plans"));
-        QVERIFY(!DashboardState::planDialogOpen());
+        QVERIFY(!planDialogOpen());
     }
 
     // The menu opens the settings over the dashboard, which stays (and keeps its

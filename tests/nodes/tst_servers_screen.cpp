@@ -1,9 +1,8 @@
 // The servers screen as real QML in an offscreen window, opened the way the dashboard
-// opens it (initialIndex, balanceMode, selectedCallback; closed with the chosen
-// index): twenty local nodes measured through the real core with at most eight at
-// once and shown as they arrive, the search, the stored choice, the load-balancing
-// profiles, the refresh from the subscription of the fake backend, and the rows'
-// latency, dot, flag and name fallbacks.
+// opens it (initialIndex, balanceMode; closed with the chosen index): twenty local nodes measured through the
+// real core with at most eight at once and shown as they arrive, the search, the stored choice, the
+// load-balancing profiles, the refresh from the subscription of the fake backend, and the rows' latency, dot,
+// flag and name fallbacks.
 
 #include "AppTexts.h"
 #include "DeploymentSettings.h"
@@ -83,6 +82,7 @@ private:
     ToastLog m_toasts;
     QVariant m_closedWith;
     bool m_closed = false;
+    int m_selectedCalls = 0;
 
     QQuickItem* item(const QString& name) const { return m_view->item(name); }
     QString textOf(const QString& name) const {
@@ -93,7 +93,7 @@ private:
         QQuickItem* screen = item(QStringLiteral("servers-screen"));
         return screen ? screen->property("model").value<ServersModel*>() : nullptr;
     }
-    int selectedCalls() { return m_view->engine.globalObject().property("selectedCalls").toInt(); }
+    int selectedCalls() const { return m_selectedCalls; }
 
     void waitStackIdle() {
         QQuickItem* stack = item(QStringLiteral("navigator"));
@@ -104,12 +104,9 @@ private:
     void openScreen(int initialIndex, bool balanceMode) {
         m_closed = false;
         m_closedWith = QVariant();
-        m_view->engine.globalObject().setProperty(QStringLiteral("selectedCalls"), 0);
-        const QJSValue callback =
-            m_view->engine.evaluate(QStringLiteral("(function () { selectedCalls += 1 })"));
+        m_selectedCalls = 0;
         const QVariantMap properties{{QStringLiteral("initialIndex"), initialIndex},
-                                     {QStringLiteral("balanceMode"), balanceMode},
-                                     {QStringLiteral("selectedCallback"), QVariant::fromValue(callback)}};
+                                     {QStringLiteral("balanceMode"), balanceMode}};
         auto open = [](ServersScreenTest* self, QVariantMap properties) -> QCoro::Task<> {
             QCoro::Task<QVariant> opening = Navigator::instance()->openPage(kScreen, std::move(properties));
             const QVariant result = co_await opening;
@@ -119,6 +116,7 @@ private:
         open(this, properties);
         waitStackIdle();
         QTRY_VERIFY(model());
+        model()->setOnSelected([this] { ++m_selectedCalls; });
     }
 
     // The delegate of the row at a position of the full list.

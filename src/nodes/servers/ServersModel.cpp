@@ -154,11 +154,6 @@ void ServersModel::setBalanceMode(bool balance) {
     Q_EMIT balanceModeChanged();
 }
 
-void ServersModel::setSelectedCallback(const QJSValue& callback) {
-    m_selectedCallback = callback;
-    Q_EMIT selectedCallbackChanged();
-}
-
 void ServersModel::setScreen(QObject* screen) {
     if (screen == m_screen)
         return;
@@ -313,8 +308,6 @@ QCoro::Task<> ServersModel::selectServerAt(int index) {
 void ServersModel::callOnSelected() {
     if (m_onSelected)
         m_onSelected();
-    if (m_selectedCallback.isCallable())
-        m_selectedCallback.call();
 }
 
 void ServersModel::closeWith(int index) {

@@ -14,7 +14,6 @@
 
 #include <QAbstractListModel>
 #include <QCoroTask>
-#include <QJSValue>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -33,9 +32,6 @@ class ServersModel : public QAbstractListModel {
     // Set before start(): the index to show as selected in node mode, and the mode.
     Q_PROPERTY(int initialIndex READ initialIndex WRITE setInitialIndex NOTIFY initialIndexChanged)
     Q_PROPERTY(bool balanceMode READ balanceMode WRITE setBalanceMode NOTIFY balanceModeChanged)
-    // Called without arguments after a choice and after a successful refresh.
-    Q_PROPERTY(QJSValue selectedCallback READ selectedCallback WRITE setSelectedCallback NOTIFY
-                   selectedCallbackChanged)
     // The screen's item: its route closes with the chosen index.
     Q_PROPERTY(QObject* screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -86,8 +82,6 @@ public:
     void setInitialIndex(int index);
     bool balanceMode() const { return m_balanceMode; }
     void setBalanceMode(bool balance);
-    QJSValue selectedCallback() const { return m_selectedCallback; }
-    void setSelectedCallback(const QJSValue& callback);
     QObject* screen() const { return m_screen; }
     void setScreen(QObject* screen);
     QString searchText() const { return m_searchText; }
@@ -126,7 +120,8 @@ public:
     QCoro::Task<> refreshServers();
     QCoro::Task<> runServerLatencyTests();
 
-    // C++ alternative to selectedCallback (both are called when set).
+    // Called without arguments after a choice and after a successful refresh. The
+    // opener takes the choice from the screen's close value.
     void setOnSelected(std::function<void()> onSelected) { m_onSelected = std::move(onSelected); }
     // The subscription refresh; updateServersFromSubscription until set.
     void setUpdateServers(UpdateServers update) { m_updateServers = std::move(update); }
@@ -136,7 +131,6 @@ public:
 Q_SIGNALS:
     void initialIndexChanged();
     void balanceModeChanged();
-    void selectedCallbackChanged();
     void screenChanged();
     void searchTextChanged();
     void selectedIndexChanged();
@@ -161,7 +155,6 @@ private:
 
     int m_initialIndex = 0;
     bool m_balanceMode = false;
-    QJSValue m_selectedCallback;
     std::function<void()> m_onSelected;
     UpdateServers m_updateServers;
     QPointer<QObject> m_screen;

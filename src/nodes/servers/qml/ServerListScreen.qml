@@ -4,14 +4,13 @@ import Quolva.Ui
 import Quolva.Nodes
 
 // The servers screen: pick a server, or a load-balancing profile when balanceMode
-// is on. Opened by the dashboard with initialIndex, balanceMode and
-// selectedCallback; a tap stores the choice and closes the page with its index,
+// is on. Opened by the dashboard with initialIndex and balanceMode; a tap stores
+// the choice and closes the page with its index,
 // the back button closes it without one.
 Rectangle {
     id: root
     property int initialIndex: 0
     property bool balanceMode: false
-    property var selectedCallback: null
     readonly property alias model: servers
     readonly property bool dark: Theme.dark
     readonly property var pal: Theme.palette
@@ -23,7 +22,6 @@ Rectangle {
         id: servers
         initialIndex: root.initialIndex
         balanceMode: root.balanceMode
-        selectedCallback: root.selectedCallback
         screen: root
     }
 
