@@ -94,7 +94,7 @@ src, out, port, ca = sys.argv[1:]
 d = json.load(open(src))
 base = f"https://127.0.0.1:{port}/"
 d.update(apiBaseUrl=base, siteUrl=base, probeUrl=base + "generate_204", ipInfoUrl=base + "json",
-         caCertificateFile=ca)
+         caCertificateFile=ca, purchaseVerificationUrl=base + "purchase/verify.php")
 json.dump(d, open(out, "w"), indent=2, ensure_ascii=False)
 PY
 

@@ -1,8 +1,10 @@
 #include "AppFrame.h"
 
 #include "AppSettingsModel.h"
+#include "DeploymentSettings.h"
 #include "FirstRun.h"
 #include "Fonts.h"
+#include "MessageTable.h"
 #include "ModalSudoPasswordPrompt.h"
 #include "Navigator.h"
 #include "PreferenceStore.h"
@@ -134,6 +136,7 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
     }
     registerSettingsProvider();
     registerAppRoutes();
+    setSupportChannelHandle(deployment().contactTelegramHandle);
     prepareQmlEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
     if (engine.rootObjects().isEmpty())

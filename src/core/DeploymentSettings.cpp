@@ -10,25 +10,40 @@
 namespace quolva {
 
 namespace {
-QString field(const nlohmann::ordered_json& doc, const char* name)
-{
+QString field(const nlohmann::ordered_json& doc, const char* name) {
     auto it = doc.find(name);
     if (it == doc.end() || !it->is_string())
         return {};
     return QString::fromStdString(it->get<std::string>());
 }
+// The "hotlines" list; entries without a dial form are left out.
+QList<HotlineNumber> hotlineNumbers(const nlohmann::ordered_json& doc) {
+    QList<HotlineNumber> numbers;
+    const auto list = doc.find("hotlines");
+    if (list == doc.end() || !list->is_array())
+        return numbers;
+    for (const auto& entry : *list) {
+        if (!entry.is_object())
+            continue;
+        HotlineNumber number{field(entry, "display"), field(entry, "dial"), field(entry, "flag")};
+        if (number.dial.isEmpty())
+            continue;
+        if (number.display.isEmpty())
+            number.display = number.dial;
+        numbers.append(number);
+    }
+    return numbers;
+}
 } // namespace
 
-QString defaultDeploymentPath()
-{
+QString defaultDeploymentPath() {
     const QByteArray env = qgetenv("QUOLVA_DEPLOYMENT_FILE");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("share/deployment.json"));
 }
 
-DeploymentSettings loadDeploymentSettings(const QString& path, QString* errorText)
-{
+DeploymentSettings loadDeploymentSettings(const QString& path, QString* errorText) {
     DeploymentSettings s;
     s.sourcePath = path;
     QFile file(path);
@@ -55,11 +70,11 @@ DeploymentSettings loadDeploymentSettings(const QString& path, QString* errorTex
     s.probeUrl = field(doc, "probeUrl");
     s.ipInfoUrl = field(doc, "ipInfoUrl");
     s.caCertificateFile = field(doc, "caCertificateFile");
-    s.supportTelegram = field(doc, "supportTelegram");
-    s.supportFacebook = field(doc, "supportFacebook");
-    s.supportZalo = field(doc, "supportZalo");
-    s.supportWebsite = field(doc, "supportWebsite");
-    s.hotlines = field(doc, "hotlines");
+    s.contactZaloUrl = field(doc, "contactZaloUrl");
+    s.contactTelegramUrl = field(doc, "contactTelegramUrl");
+    s.contactWhatsAppUrl = field(doc, "contactWhatsAppUrl");
+    s.contactTelegramHandle = field(doc, "contactTelegramHandle");
+    s.hotlines = hotlineNumbers(doc);
     s.purchaseVerificationUrl = field(doc, "purchaseVerificationUrl");
     if (!s.caCertificateFile.isEmpty() && QDir::isRelativePath(s.caCertificateFile))
         s.caCertificateFile = QFileInfo(path).dir().filePath(s.caCertificateFile);
@@ -67,8 +82,7 @@ DeploymentSettings loadDeploymentSettings(const QString& path, QString* errorTex
     return s;
 }
 
-DeploymentSettings& deployment()
-{
+DeploymentSettings& deployment() {
     static DeploymentSettings settings = [] {
         QString error;
         DeploymentSettings s = loadDeploymentSettings(defaultDeploymentPath(), &error);
@@ -79,8 +93,7 @@ DeploymentSettings& deployment()
     return settings;
 }
 
-QString checkDeploymentSettings(const DeploymentSettings& s)
-{
+QString checkDeploymentSettings(const DeploymentSettings& s) {
     if (!s.loaded)
         return QStringLiteral("the deployment settings could not be read from %1").arg(s.sourcePath);
     if (s.storeKey.toUtf8().size() != 32)

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace quolva {
+
+// A support telephone number: as shown (digit groups with dots), as dialled (digits,
+// a leading "+" kept) and the two-letter country code of its flag.
+struct HotlineNumber {
+    QString display;
+    QString dial;
+    QString flag;
+};
 
 // Values supplied with the build or the installation, read once from
 // <exe dir>/share/deployment.json (QUOLVA_DEPLOYMENT_FILE names another file).
@@ -10,24 +19,27 @@ namespace quolva {
 struct DeploymentSettings {
     QString apiBaseUrl;
     QString siteUrl;
-    QString storeKey;                 // 32 characters: the AES-256 key of the preference store
+    QString storeKey; // 32 characters: the AES-256 key of the preference store
     QString storeAssociatedData;
-    QString secondaryKey;             // 32 characters: the key of the built-in constant
+    QString secondaryKey; // 32 characters: the key of the built-in constant
     QString secondaryAssociatedData;
-    QString builtInCipherText;        // 36 base64 characters
-    QString builtInPlainValue;        // what builtInCipherText must decipher to
-    QString invisibleAlphabet;        // base64 of the 16-character alphabet of subscription layer 1
-    QString probeUrl;                 // latency probe (".../generate_204")
-    QString ipInfoUrl;                // public IP information service
-    QString caCertificateFile;        // extra CA to trust (the demo's local service); empty for none
-    QString supportTelegram;
-    QString supportFacebook;
-    QString supportZalo;
-    QString supportWebsite;
-    QString hotlines;                 // comma-separated
-    QString purchaseVerificationUrl;
+    QString builtInCipherText; // 36 base64 characters
+    QString builtInPlainValue; // what builtInCipherText must decipher to
+    QString invisibleAlphabet; // base64 of the 16-character alphabet of subscription layer 1
+    QString probeUrl;          // latency probe (".../generate_204")
+    QString ipInfoUrl;         // public IP information service
+    QString caCertificateFile; // extra CA to trust (the demo's local service); empty for none
+    // The support channels of the contact sheet: the https links of the Zalo channel,
+    // the Telegram channel and the WhatsApp group, the Telegram channel's handle and
+    // the hotline numbers, in the order shown.
+    QString contactZaloUrl;
+    QString contactTelegramUrl;
+    QString contactWhatsAppUrl;
+    QString contactTelegramHandle;
+    QList<HotlineNumber> hotlines;
+    QString purchaseVerificationUrl; // https: where store receipts are checked
 
-    QString sourcePath;               // the file these came from, for messages
+    QString sourcePath; // the file these came from, for messages
     bool loaded = false;
 };
 

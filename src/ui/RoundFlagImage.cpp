@@ -12,10 +12,14 @@ namespace quolva {
 
 namespace {
 
-// The part of a picture of `size` that fills a square box, centred.
-QRectF squareCrop(const QSizeF& size) {
-    const qreal side = qMin(size.width(), size.height());
-    return QRectF((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+// The part of a picture of `size` that fills a box of `box`'s shape, centred.
+QRectF fillCrop(const QSizeF& size, const QSizeF& box) {
+    if (box.isEmpty())
+        return QRectF(QPointF(0, 0), size);
+    const qreal scale = qMin(size.width() / box.width(), size.height() / box.height());
+    const QSizeF part = box * scale;
+    return QRectF((size.width() - part.width()) / 2, (size.height() - part.height()) / 2, part.width(),
+                  part.height());
 }
 
 QString localPath(const QUrl& source) {
@@ -57,6 +61,14 @@ void RoundFlagImage::setCode(const QString& code) {
     resolve();
 }
 
+void RoundFlagImage::setCornerRadius(qreal radius) {
+    if (radius == m_cornerRadius)
+        return;
+    m_cornerRadius = radius;
+    Q_EMIT cornerRadiusChanged();
+    update();
+}
+
 void RoundFlagImage::setSource(const QUrl& source) {
     if (source == m_source)
         return;
@@ -85,24 +97,27 @@ void RoundFlagImage::paint(QPainter* painter) {
     if (m_file.isEmpty())
         return;
     const QRectF box(0, 0, width(), height());
-    QPainterPath circle;
-    circle.addEllipse(box);
+    QPainterPath outline;
+    if (m_cornerRadius < 0)
+        outline.addEllipse(box);
+    else
+        outline.addRoundedRect(box, m_cornerRadius, m_cornerRadius);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setClipPath(circle);
+    painter->setClipPath(outline);
     if (m_file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(m_file);
         if (!renderer.isValid())
             return;
         const QRectF view = renderer.viewBoxF();
         if (!view.isEmpty())
-            renderer.setViewBox(squareCrop(view.size()).translated(view.topLeft()));
+            renderer.setViewBox(fillCrop(view.size(), box.size()).translated(view.topLeft()));
         renderer.render(painter, box);
         return;
     }
     const QImage image(m_file);
     if (!image.isNull())
-        painter->drawImage(box, image, squareCrop(image.size()));
+        painter->drawImage(box, image, fillCrop(QSizeF(image.size()), box.size()));
 }
 
 } // namespace quolva

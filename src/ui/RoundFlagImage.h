@@ -7,7 +7,8 @@
 namespace quolva {
 
 // A picture drawn into a circle the size of the item, filling it (cropped when its
-// shape is not square): the round avatar of a server. The picture is `source`
+// shape is not the item's): the round avatar of a server. With a `cornerRadius` of 0
+// or more the picture fills a rounded rectangle instead (a flag beside a number). The picture is `source`
 // (SVG or raster, from a file or the resources) when set, else the country flag of
 // the two-letter `code` from <exe dir>/share/flags/<code>.svg (QUOLVA_FLAGS_DIR
 // names another folder). `loaded` is false when there is no picture; then nothing
@@ -18,6 +19,7 @@ class RoundFlagImage : public QQuickPaintedItem {
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 public:
     explicit RoundFlagImage(QQuickItem* parent = nullptr);
 
@@ -26,6 +28,8 @@ public:
     QUrl source() const { return m_source; }
     void setSource(const QUrl& source);
     bool loaded() const { return !m_file.isEmpty(); }
+    qreal cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(qreal radius);
 
     void paint(QPainter* painter) override;
 
@@ -37,6 +41,7 @@ Q_SIGNALS:
     void codeChanged();
     void sourceChanged();
     void loadedChanged();
+    void cornerRadiusChanged();
 
 private:
     void resolve();
@@ -44,6 +49,7 @@ private:
     QString m_code;
     QUrl m_source;
     QString m_file;
+    qreal m_cornerRadius = -1; // below 0: a circle
 };
 
 } // namespace quolva

@@ -241,6 +241,7 @@ void FakeBackend::useAsDeployment() const {
     settings.siteUrl = baseUrl();
     settings.probeUrl = url(QStringLiteral("generate_204"));
     settings.ipInfoUrl = url(QStringLiteral("json"));
+    settings.purchaseVerificationUrl = url(purchaseVerificationPath());
     if (!m_options.authority)
         settings.caCertificateFile = caCertificateFile();
 }
@@ -440,6 +441,14 @@ void FakeBackend::installDefaultRoutes() {
              }
              return FakeAnswer::error(400, QStringLiteral("Device not found"));
          })},
+        // The service's purchase script: confirms a receipt of the account's e-mail.
+        {"POST", purchaseVerificationPath(),
+         [this](const RecordedRequest& request) {
+             const json body = request.json();
+             const bool known = body.is_object() && !body.value("receipt_data", "").empty() &&
+                                body.value("email", "") == m_account.email.toStdString();
+             return FakeAnswer::json({{"status", known ? 200 : 400}});
+         }},
         {"GET", QStringLiteral("app_update"),
          [this](const RecordedRequest&) {
              const QByteArray sha =

@@ -64,10 +64,10 @@ struct FakeAccount {
     QString authData = QStringLiteral("Bearer fake+auth/token=");
     QString subscriptionToken = QStringLiteral("fake-subscription-token");
     // The share links that the subscription URL serves, one per line, in these layers.
-    QString subscriptionList = QStringLiteral(
-        "vless://6f1f8a52-3c0e-4b7a-9d51-2a64c1f0e9b3@127.0.0.1:20443"
-        "?encryption=none&security=none&type=tcp#Test%20VLESS\n"
-        "trojan://fake-password@127.0.0.1:20444?security=tls&sni=localhost#Test%20Trojan\n");
+    QString subscriptionList =
+        QStringLiteral("vless://6f1f8a52-3c0e-4b7a-9d51-2a64c1f0e9b3@127.0.0.1:20443"
+                       "?encryption=none&security=none&type=tcp#Test%20VLESS\n"
+                       "trojan://fake-password@127.0.0.1:20444?security=tls&sni=localhost#Test%20Trojan\n");
     SubscriptionLayers subscriptionLayers;
     bool captchaEnabled = false;
     QList<nlohmann::ordered_json> devices;
@@ -98,8 +98,8 @@ public:
     QString url(const QString& path) const; // baseUrl + "/" + path
     // The PEM file of the CA that issued this server's certificate.
     QString caCertificateFile() const;
-    // Points the deployment settings (API, site, probe and IP-information URLs, the CA
-    // file) at this server.
+    // Points the deployment settings (API, site, probe, IP-information and purchase
+    // verification URLs, the CA file) at this server.
     void useAsDeployment() const;
 
     // Routes: the answer for one method and path. A later route replaces an earlier one.
@@ -124,6 +124,8 @@ public:
 
     // The body of the download route (the installer package of the update answer).
     static QByteArray downloadBody();
+    // The purchase verification script (outside the API paths).
+    static QString purchaseVerificationPath() { return QStringLiteral("purchase/verify.php"); }
     static QString downloadPath() { return QStringLiteral("download/quolva_1.0.1_amd64.deb"); }
 
 Q_SIGNALS:

@@ -2,7 +2,7 @@ import QtQuick
 import Quolva.Ui
 
 // The modal layer of the root view: each modal page or sheet over a barrier of
-// black at 35 %, fading and rising in over 220 ms.
+// black at 35 % (or the page's own `barrierOpacity`), fading and rising in over 220 ms.
 Item {
     id: root
     anchors.fill: parent
@@ -45,6 +45,7 @@ Item {
             property bool closing: false
             property real progress: 0
             readonly property alias holder: holder
+            readonly property real barrierOpacity: page && page.barrierOpacity !== undefined ? page.barrierOpacity : 0.35
             anchors.fill: parent
 
             function close() {
@@ -64,7 +65,7 @@ Item {
             Rectangle {
                 objectName: "modal-barrier"
                 anchors.fill: parent
-                color: Qt.rgba(0, 0, 0, 0.35)
+                color: Qt.rgba(0, 0, 0, frame.barrierOpacity)
                 opacity: frame.progress
                 Accessible.role: Accessible.Button
                 Accessible.name: "modal"
