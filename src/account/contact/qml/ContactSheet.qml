@@ -18,6 +18,7 @@ SheetFrame {
     Accessible.name: title
 
     Column {
+        id: tiles
         width: parent.width
         bottomPadding: 12
         Repeater {
@@ -25,7 +26,7 @@ SheetFrame {
             CardTile {
                 required property var modelData
                 objectName: "contact-" + modelData.key
-                width: parent.width
+                width: tiles.width
                 accent: modelData.accent
                 icon: modelData.icon
                 title: Texts.text(modelData.titleKey)

@@ -16,6 +16,7 @@ SheetFrame {
     Accessible.name: title
 
     Column {
+        id: numbers
         width: parent.width
         bottomPadding: 12
         Repeater {
@@ -24,7 +25,7 @@ SheetFrame {
                 id: row
                 required property var modelData
                 required property int index
-                width: parent.width
+                width: numbers.width
                 implicitHeight: card.implicitHeight + 10
                 height: implicitHeight
                 SurfaceCard {
