@@ -4,8 +4,8 @@
 // service, completed with the store) while the sheet is open, and not after.
 
 #include "ApiErrorMessages.h"
-#include "DeploymentSettings.h"
 #include "AppStrings.h"
+#include "DeploymentSettings.h"
 #include "PlanCatalog.h"
 #include "PlanPurchaseModel.h"
 #include "PlanPurchases.h"
@@ -33,7 +33,9 @@ public:
     void completePurchase(const PurchaseUpdate& purchase) override { completed.append(purchase.productId); }
     void finishTransaction(qint64 transactionId) override { finished.append(transactionId); }
     void send(const QList<PurchaseUpdate>& purchases) { Q_EMIT purchaseUpdates(purchases); }
-    bool hasListener() const { return isSignalConnected(QMetaMethod::fromSignal(&PurchaseStore::purchaseUpdates)); }
+    bool hasListener() const {
+        return isSignalConnected(QMetaMethod::fromSignal(&PurchaseStore::purchaseUpdates));
+    }
 };
 
 PurchaseUpdate update(PurchaseStatus status, const QString& product = {}, bool waitsForCompletion = false) {
@@ -98,8 +100,10 @@ private Q_SLOTS:
     void initTestCase() {
         AuthUi::setUpProgram(m_backend);
         setPurchaseStore(&m_store);
-        QVERIFY(QCoro::waitFor(setEncryptedString(QString::fromLatin1(prefs::kAuthData), m_backend.account().authData)));
-        QVERIFY(QCoro::waitFor(setEncryptedString(QString::fromLatin1(prefs::kEmail), m_backend.account().email)));
+        QVERIFY(QCoro::waitFor(
+            setEncryptedString(QString::fromLatin1(prefs::kAuthData), m_backend.account().authData)));
+        QVERIFY(QCoro::waitFor(
+            setEncryptedString(QString::fromLatin1(prefs::kEmail), m_backend.account().email)));
     }
 
     void cleanupTestCase() { setPurchaseStore(nullptr); }
@@ -120,22 +124,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("plan");
         QTest::addColumn<QString>("price");
         QTest::newRow("month_price in hundredths") << QByteArray(R"({"month_price": 5000000})") << "50,000đ";
-        QTest::newRow("only onetime_price, fraction dropped") << QByteArray(R"({"onetime_price": 12345})") << "123đ";
+        QTest::newRow("only onetime_price, fraction dropped")
+            << QByteArray(R"({"onetime_price": 12345})") << "123đ";
         QTest::newRow("one_day_price comes first")
-            << QByteArray(R"({"onetime_price": 900000, "month_price": 5000000, "one_day_price": 100000})") << "1,000đ";
+            << QByteArray(R"({"onetime_price": 900000, "month_price": 5000000, "one_day_price": 100000})")
+            << "1,000đ";
         QTest::newRow("a float with no fraction") << QByteArray(R"({"month_price": 1500.0})") << "15đ";
-        QTest::newRow("rounding noise below a hundredth") << QByteArray(R"({"month_price": 1989.9999999999998})")
-                                                          << "19đ";
+        QTest::newRow("rounding noise below a hundredth")
+            << QByteArray(R"({"month_price": 1989.9999999999998})") << "19đ";
         QTest::newRow("rounding noise below a whole unit")
             << QByteArray(R"({"month_price": 198999.99999999997})") << "1,990đ";
         QTest::newRow("a null price is passed over")
             << QByteArray(R"({"one_day_price": null, "month_price": 5000000})") << "50,000đ";
-        QTest::newRow("every price null") << QByteArray(R"({"one_day_price": null, "month_price": null})") << "0đ";
+        QTest::newRow("every price null")
+            << QByteArray(R"({"one_day_price": null, "month_price": null})") << "0đ";
         QTest::newRow("no price at all") << QByteArray(R"({"name": "Premium"})") << "0đ";
-        QTest::newRow("a price given as text counts as none") << QByteArray(R"({"month_price": "5000000"})")
-                                                              << "0đ";
+        QTest::newRow("a price given as text counts as none")
+            << QByteArray(R"({"month_price": "5000000"})") << "0đ";
         QTest::newRow("a seven-digit sum") << QByteArray(R"({"month_price": 123456789})") << "1,234,567đ";
-        QTest::newRow("beyond any price") << QByteArray(R"({"month_price": 1e300})") << "4,611,686,018,427,387,904đ";
+        QTest::newRow("beyond any price")
+            << QByteArray(R"({"month_price": 1e300})") << "4,611,686,018,427,387,904đ";
     }
     void priceTextFromEveryPriceShape() {
         QFETCH(QByteArray, plan);
@@ -237,7 +245,8 @@ private Q_SLOTS:
         m_store.send({update(PurchaseStatus::pending, QStringLiteral("quolva_15"), true)});
         PurchaseUpdate failed = update(PurchaseStatus::error, QStringLiteral("quolva_15"));
         m_store.send({failed});
-        QCOMPARE(toasts.entries, (QList<std::pair<ToastType, QString>>{{ToastType::err, QStringLiteral("None")}}));
+        QCOMPARE(toasts.entries,
+                 (QList<std::pair<ToastType, QString>>{{ToastType::err, QStringLiteral("None")}}));
         failed.errorMessage = QStringLiteral("Card declined");
         m_store.send({failed});
         QCOMPARE(toasts.lastText(), QStringLiteral("Card declined"));
@@ -303,7 +312,8 @@ private Q_SLOTS:
             settings.purchaseVerificationUrl =
                 QString(url).replace(QStringLiteral("UNUSED"), QString::number(unusedLoopbackPort()));
         m_backend.setAnswer(FakeBackend::purchaseVerificationPath(),
-                            status < 0 ? FakeAnswer::json({{"status", "200"}}) : FakeAnswer::json({{"status", status}}));
+                            status < 0 ? FakeAnswer::json({{"status", "200"}})
+                                       : FakeAnswer::json({{"status", status}}));
         const bool result = QCoro::waitFor(verifyPurchaseReceipt(15, QStringLiteral("receipt")));
         settings.purchaseVerificationUrl = saved;
         QCOMPARE(result, verified);

@@ -24,6 +24,8 @@ Rectangle {
     implicitHeight: Math.min(maxHeight, chromeHeight + bodyHolder.implicitHeight)
     // Square bottom corners.
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 28; color: root.color }
+    // A tap on the sheet's own ground stays on the sheet; only the barrier dismisses it.
+    MouseArea { anchors.fill: parent }
 
     ColumnLayout {
         anchors.fill: parent

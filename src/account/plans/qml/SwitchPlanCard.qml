@@ -71,7 +71,6 @@ SurfaceCard {
             Layout.fillWidth: true
             Layout.topMargin: 16
             radius: 14
-            enabled: !root.busy
             action: root.busy ? null : () => { if (typeof root.switchAction === "function") root.switchAction() }
             Rectangle {
                 implicitHeight: 52
