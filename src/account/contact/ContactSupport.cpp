@@ -7,7 +7,6 @@
 #include "Navigator.h"
 #include "ToastService.h"
 
-#include <QPointer>
 #include <QQmlEngine>
 
 namespace quolva {
@@ -54,13 +53,10 @@ void openHotlinePicker(QObject* context) {
 }
 
 void openExternalLink(const QString& link, QObject* context) {
-    const QPointer<QObject> screen(context);
-    const bool hadScreen = context != nullptr;
-    if (openExternalUrl(QUrl(link)))
-        return;
-    if (hadScreen && !screen)
-        return;
-    showToast(ToastType::info, AppStrings().contactCannotOpenLink() + link);
+    // The desktop's opener answers at once, while the screen that asked is still there.
+    Q_UNUSED(context);
+    if (!openExternalUrl(QUrl(link)))
+        showToast(ToastType::info, AppStrings().contactCannotOpenLink() + link);
 }
 
 QString contactChannelLink(const QString& key) {

@@ -21,8 +21,8 @@ void openContactSheet(QObject* context);
 // The hotline picker, the same way.
 void openHotlinePicker(QObject* context);
 // Opens the link in the desktop's application for it (through the app's URL opener);
-// when that fails and `context` is still there (or none was given) toasts "Cannot open
-// link: " and the link.
+// when that fails toasts "Cannot open link: " and the link over `context`, the screen
+// that asked (the opener answers at once, so that screen is still shown).
 void openExternalLink(const QString& link, QObject* context);
 
 // The contact sheet's channel: the link a channel key opens ("zalo", "telegram",
