@@ -10,7 +10,6 @@ namespace quolva {
 const QStringList& AppStrings::keys() {
     static const QStringList all{
         QStringLiteral("aboutContactSupport"),
-        QStringLiteral("aboutCopyright"),
         QStringLiteral("aboutTechSupport"),
         QStringLiteral("aboutTitle"),
         QStringLiteral("aboutVersion"),
@@ -396,7 +395,6 @@ const QStringList& AppStrings::keys() {
 
 // clang-format off
 QString AppStrings::aboutContactSupport() const { return localizedMessage(QStringLiteral("CONTACT & SUPPORT"), QStringLiteral("aboutContactSupport")); }
-QString AppStrings::aboutCopyright() const { return localizedMessage(QStringLiteral("© 2026 Quolva. All rights reserved."), QStringLiteral("aboutCopyright")); }
 QString AppStrings::aboutTechSupport() const { return localizedMessage(QStringLiteral("Technical Support"), QStringLiteral("aboutTechSupport")); }
 QString AppStrings::aboutTitle() const { return localizedMessage(QStringLiteral("App Info"), QStringLiteral("aboutTitle")); }
 QString AppStrings::aboutVersion() const { return localizedMessage(QStringLiteral("Version"), QStringLiteral("aboutVersion")); }

@@ -20,7 +20,6 @@ public:
 
     // clang-format off
     Q_INVOKABLE QString aboutContactSupport() const;
-    Q_INVOKABLE QString aboutCopyright() const;
     Q_INVOKABLE QString aboutTechSupport() const;
     Q_INVOKABLE QString aboutTitle() const;
     Q_INVOKABLE QString aboutVersion() const;

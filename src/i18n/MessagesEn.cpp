@@ -11,7 +11,6 @@ using enum MessageKind;
 // clang-format off
 const MessageEntry kEntries[] = {
     {"aboutContactSupport", Text, "CONTACT & SUPPORT"},
-    {"aboutCopyright", Text, "© 2026 Quolva. All rights reserved."},
     {"aboutTechSupport", Text, "Technical Support"},
     {"aboutTitle", Text, "App Info"},
     {"aboutVersion", Text, "Version"},

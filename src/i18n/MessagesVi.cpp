@@ -11,7 +11,6 @@ using enum MessageKind;
 // clang-format off
 const MessageEntry kEntries[] = {
     {"aboutContactSupport", Text, "LIÊN HỆ & HỖ TRỢ"},
-    {"aboutCopyright", Text, "© 2026 Quolva. Bảo lưu mọi quyền."},
     {"aboutTechSupport", Text, "Hỗ trợ kỹ thuật"},
     {"aboutTitle", Text, "Thông tin ứng dụng"},
     {"aboutVersion", Text, "Phiên bản"},

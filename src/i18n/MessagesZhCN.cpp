@@ -11,7 +11,6 @@ using enum MessageKind;
 // clang-format off
 const MessageEntry kEntries[] = {
     {"aboutContactSupport", Text, "联系与支持"},
-    {"aboutCopyright", Text, "© 2026 Quolva。保留所有权利。"},
     {"aboutTechSupport", Text, "技术支持"},
     {"aboutTitle", Text, "应用信息"},
     {"aboutVersion", Text, "版本"},

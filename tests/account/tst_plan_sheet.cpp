@@ -189,6 +189,7 @@ private Q_SLOTS:
         // Close on the contact sheet, then Close on the plan sheet.
         ui.tap(QStringLiteral("sheet-close"));
         QTRY_COMPARE(Navigator::instance()->modalCount(), 1);
+        QTRY_VERIFY(!ui.item(QStringLiteral("contact-sheet")));
         ui.tap(QStringLiteral("plans-close"));
         waitNoModalFrames(ui);
     }

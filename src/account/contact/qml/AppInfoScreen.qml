@@ -93,7 +93,8 @@ PageBackground {
         AppText {
             objectName: "about-copyright"
             Layout.alignment: Qt.AlignHCenter
-            text: Texts.text("aboutCopyright")
+            // The brand and the year, the same in every language.
+            text: "© 2026 Quolva"
             weight: 600; size: 13
             color: root.pal.textSecondary
         }
