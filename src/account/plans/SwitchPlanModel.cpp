@@ -2,7 +2,6 @@
 
 #include "AccountSubscriptions.h"
 #include "Navigator.h"
-#include "ToastService.h"
 
 #include <QJsonDocument>
 
@@ -17,10 +16,6 @@ class SwitchPlanModel::Sheet : public SubscriptionSheet {
 public:
     explicit Sheet(SwitchPlanModel* model) : m_model(model) {}
     bool mounted() const override { return !m_model.isNull(); }
-    void showToast(ToastKind kind, const QString& text) override {
-        if (mounted())
-            quolva::showToast(ToastType(int(kind)), text);
-    }
     void setLoading(bool loading) override {
         if (m_model)
             m_model->setLoading(loading);
