@@ -12,8 +12,7 @@ namespace quolva {
 namespace {
 using Json = nlohmann::ordered_json;
 
-std::optional<Json> readDocument(const QString& path)
-{
+std::optional<Json> readDocument(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return Json::object();
@@ -28,8 +27,7 @@ std::optional<Json> readDocument(const QString& path)
     return doc;
 }
 
-QVariant toVariant(const Json& value)
-{
+QVariant toVariant(const Json& value) {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
     if (value.is_boolean())
@@ -39,8 +37,7 @@ QVariant toVariant(const Json& value)
     return {};
 }
 
-Json toJson(const QVariant& value)
-{
+Json toJson(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool();
@@ -57,16 +54,14 @@ Json toJson(const QVariant& value)
 
 PlatformStore::PlatformStore(QString filePath) : m_filePath(std::move(filePath)) {}
 
-QString PlatformStore::defaultFilePath()
-{
+QString PlatformStore::defaultFilePath() {
     QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::home().filePath(QStringLiteral(".config"));
     return QDir(base).filePath(QStringLiteral("quolva/preferences.json"));
 }
 
-std::optional<PlatformStore::Map> PlatformStore::readAll() const
-{
+std::optional<PlatformStore::Map> PlatformStore::readAll() const {
     const auto doc = readDocument(m_filePath);
     if (!doc)
         return std::nullopt;
@@ -79,8 +74,7 @@ std::optional<PlatformStore::Map> PlatformStore::readAll() const
     return map;
 }
 
-bool PlatformStore::write(const QString& key, const QVariant& value)
-{
+bool PlatformStore::write(const QString& key, const QVariant& value) {
     auto doc = readDocument(m_filePath);
     if (!doc) {
         // A damaged file would block every write; keep a copy of it and start afresh.
@@ -100,7 +94,8 @@ bool PlatformStore::write(const QString& key, const QVariant& value)
         m_lastError = QStringLiteral("cannot create %1").arg(info.absolutePath());
         return false;
     }
-    QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         m_lastError = file.errorString();

@@ -3,8 +3,8 @@
 #include "DeploymentSettings.h"
 
 #include <QStringDecoder>
-#include <openssl/evp.h>
 #include <memory>
+#include <openssl/evp.h>
 
 namespace quolva {
 
@@ -14,8 +14,7 @@ constexpr int kTagLength = 16;
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-QByteArray keyBytes(const QString& key)
-{
+QByteArray keyBytes(const QString& key) {
     // The key is exactly 32 UTF-8 bytes by contract; pad or cut so a bad setting
     // cannot read past the buffer. checkDeploymentSettings reports it at start.
     QByteArray bytes = key.toUtf8();
@@ -25,12 +24,9 @@ QByteArray keyBytes(const QString& key)
 } // namespace
 
 AesGcmCipher::AesGcmCipher(const QString& key, const QString& associatedData)
-    : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8())
-{
-}
+    : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8()) {}
 
-QString AesGcmCipher::encrypt(const QString& plain) const
-{
+QString AesGcmCipher::encrypt(const QString& plain) const {
     const QByteArray input = plain.toUtf8();
     const unsigned char iv[kIvLength] = {};
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
@@ -40,11 +36,12 @@ QString AesGcmCipher::encrypt(const QString& plain) const
     auto* outData = reinterpret_cast<unsigned char*>(out.data());
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
-                           iv) != 1)
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(m_key.constData()), iv) != 1)
         return {};
     if (!m_associatedData.isEmpty() &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
                           int(m_associatedData.size())) != 1)
         return {};
     if (EVP_EncryptUpdate(ctx.get(), outData, &len, reinterpret_cast<const unsigned char*>(input.constData()),
@@ -60,9 +57,9 @@ QString AesGcmCipher::encrypt(const QString& plain) const
     return QString::fromLatin1(out.toBase64());
 }
 
-std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const
-{
-    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < kTagLength)
         return std::nullopt;
     const QByteArray& data = decoded.decoded;
@@ -74,15 +71,16 @@ std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) cons
     int len = 0;
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
-                           iv) != 1)
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(m_key.constData()), iv) != 1)
         return std::nullopt;
     if (!m_associatedData.isEmpty() &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
                           int(m_associatedData.size())) != 1)
         return std::nullopt;
-    if (EVP_DecryptUpdate(ctx.get(), plainData, &len, reinterpret_cast<const unsigned char*>(data.constData()),
-                          cipherLength) != 1)
+    if (EVP_DecryptUpdate(ctx.get(), plainData, &len,
+                          reinterpret_cast<const unsigned char*>(data.constData()), cipherLength) != 1)
         return std::nullopt;
     int total = len;
     QByteArray tag = data.right(kTagLength);
@@ -95,40 +93,34 @@ std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) cons
     return plain;
 }
 
-QString AesGcmCipher::decrypt(const QString& stored) const
-{
+QString AesGcmCipher::decrypt(const QString& stored) const {
     const auto bytes = decryptBytes(stored);
     if (!bytes)
         return stored;
     return QString::fromUtf8(*bytes);
 }
 
-const AesGcmCipher& prefsCipher()
-{
+const AesGcmCipher& prefsCipher() {
     static const AesGcmCipher cipher(deployment().storeKey, deployment().storeAssociatedData);
     return cipher;
 }
 
-const AesGcmCipher& secondaryCipher()
-{
+const AesGcmCipher& secondaryCipher() {
     static const AesGcmCipher cipher(deployment().secondaryKey, deployment().secondaryAssociatedData);
     return cipher;
 }
 
-QString encryptPrefText(const QString& text)
-{
+QString encryptPrefText(const QString& text) {
     return prefsCipher().encrypt(text);
 }
 
-std::optional<QString> decryptPrefText(const std::optional<QString>& text)
-{
+std::optional<QString> decryptPrefText(const std::optional<QString>& text) {
     if (!text)
         return std::nullopt;
     return prefsCipher().decrypt(*text);
 }
 
-QString decodeBase64UrlText(const QString& text)
-{
+QString decodeBase64UrlText(const QString& text) {
     QByteArray input = text.trimmed().toLatin1();
     if (text.isEmpty())
         return text;
@@ -149,8 +141,7 @@ QString decodeBase64UrlText(const QString& text)
     return result;
 }
 
-QString decryptBuiltInValue()
-{
+QString decryptBuiltInValue() {
     const QString& constant = deployment().builtInCipherText;
     const auto bytes = secondaryCipher().decryptBytes(constant);
     if (!bytes)

@@ -15,8 +15,7 @@ constexpr std::array kMatcherNames = {"domain", "full", "keyword", "geoSite", "g
 
 // A member as text: strings as they are, numbers and truth values in their JSON
 // form; missing or null as none.
-std::optional<QString> memberText(const Json& object, const char* name)
-{
+std::optional<QString> memberText(const Json& object, const char* name) {
     const auto it = object.find(name);
     if (it == object.end() || it->is_null())
         return std::nullopt;
@@ -27,19 +26,17 @@ std::optional<QString> memberText(const Json& object, const char* name)
     return QString::fromStdString(it->dump());
 }
 
-bool isKnownStrategy(const QString& s)
-{
-    return s == QLatin1String("AsIs") || s == QLatin1String("IPIfNonMatch") || s == QLatin1String("IPOnDemand");
+bool isKnownStrategy(const QString& s) {
+    return s == QLatin1String("AsIs") || s == QLatin1String("IPIfNonMatch") ||
+           s == QLatin1String("IPOnDemand");
 }
 } // namespace
 
-QString matcherTypeName(RoutingMatcherType type)
-{
+QString matcherTypeName(RoutingMatcherType type) {
     return QString::fromLatin1(kMatcherNames[std::size_t(type)]);
 }
 
-RoutingMatcherType matcherTypeByName(const std::optional<QString>& name)
-{
+RoutingMatcherType matcherTypeByName(const std::optional<QString>& name) {
     if (name) {
         for (std::size_t i = 0; i < kMatcherNames.size(); ++i) {
             if (*name == QLatin1String(kMatcherNames[i]))
@@ -49,23 +46,24 @@ RoutingMatcherType matcherTypeByName(const std::optional<QString>& name)
     return RoutingMatcherType::domain;
 }
 
-QString RoutingRule::coreValue() const
-{
+QString RoutingRule::coreValue() const {
     static constexpr std::array kPrefixes = {"domain:", "full:", "keyword:", "geosite:", "geoip:"};
     return QLatin1String(kPrefixes[std::size_t(matcher)]) + value;
 }
 
-QString ruleToCoreValue(const RoutingRule& rule) { return rule.coreValue(); }
+QString ruleToCoreValue(const RoutingRule& rule) {
+    return rule.coreValue();
+}
 
-bool isDomainRule(const RoutingRule& rule) { return rule.matcher != RoutingMatcherType::geoIp; }
+bool isDomainRule(const RoutingRule& rule) {
+    return rule.matcher != RoutingMatcherType::geoIp;
+}
 
-bool hasNoRules(const RoutingRuleSet& set)
-{
+bool hasNoRules(const RoutingRuleSet& set) {
     return set.direct.isEmpty() && set.proxy.isEmpty() && set.block.isEmpty();
 }
 
-bool hasDomainRules(const RoutingRuleSet& set)
-{
+bool hasDomainRules(const RoutingRuleSet& set) {
     for (const RoutingRuleList* list : {&set.direct, &set.proxy, &set.block}) {
         if (std::any_of(list->begin(), list->end(), isDomainRule))
             return true;
@@ -76,8 +74,7 @@ bool hasDomainRules(const RoutingRuleSet& set)
 RoutingRuleSet RoutingRuleSet::copyWith(std::optional<RoutingRuleList> newDirect,
                                         std::optional<RoutingRuleList> newProxy,
                                         std::optional<RoutingRuleList> newBlock,
-                                        std::optional<QString> newStrategy) const
-{
+                                        std::optional<QString> newStrategy) const {
     RoutingRuleSet set = *this;
     if (newDirect)
         set.direct = std::move(*newDirect);
@@ -90,16 +87,14 @@ RoutingRuleSet RoutingRuleSet::copyWith(std::optional<RoutingRuleList> newDirect
     return set;
 }
 
-Json routingRuleToJson(const RoutingRule& rule)
-{
+Json routingRuleToJson(const RoutingRule& rule) {
     Json object = Json::object();
     object["type"] = matcherTypeName(rule.matcher).toStdString();
     object["value"] = rule.value.toStdString();
     return object;
 }
 
-Json routingRulesToJson(const RoutingRuleSet& set)
-{
+Json routingRulesToJson(const RoutingRuleSet& set) {
     auto list = [](const RoutingRuleList& rules) {
         Json array = Json::array();
         for (const auto& rule : rules)
@@ -114,13 +109,11 @@ Json routingRulesToJson(const RoutingRuleSet& set)
     return object;
 }
 
-QString routingRulesToJsonText(const RoutingRuleSet& set)
-{
+QString routingRulesToJsonText(const RoutingRuleSet& set) {
     return QString::fromStdString(routingRulesToJson(set).dump());
 }
 
-std::optional<RoutingRule> parseRoutingRule(const Json& item)
-{
+std::optional<RoutingRule> parseRoutingRule(const Json& item) {
     if (!item.is_object())
         return std::nullopt;
     const QString value = memberText(item, "value").value_or(QString()).trimmed();
@@ -129,8 +122,7 @@ std::optional<RoutingRule> parseRoutingRule(const Json& item)
     return RoutingRule{matcherTypeByName(memberText(item, "type")), value};
 }
 
-RoutingRuleList parseRuleList(const Json& value)
-{
+RoutingRuleList parseRuleList(const Json& value) {
     RoutingRuleList rules;
     if (!value.is_array())
         return rules;
@@ -141,8 +133,7 @@ RoutingRuleList parseRuleList(const Json& value)
     return rules;
 }
 
-RoutingRuleSet parseRoutingRuleSetMap(const Json& map)
-{
+RoutingRuleSet parseRoutingRuleSetMap(const Json& map) {
     RoutingRuleSet set;
     const QString strategy = memberText(map, "domainStrategy").value_or(QString());
     set.domainStrategy = isKnownStrategy(strategy) ? strategy : QStringLiteral("IPIfNonMatch");
@@ -157,8 +148,7 @@ RoutingRuleSet parseRoutingRuleSetMap(const Json& map)
     return set;
 }
 
-RoutingRuleSet parseRoutingRuleSet(const std::optional<QString>& text)
-{
+RoutingRuleSet parseRoutingRuleSet(const std::optional<QString>& text) {
     if (!text || text->isEmpty())
         return {};
     const Json doc = Json::parse(text->toStdString(), nullptr, false);
@@ -167,13 +157,11 @@ RoutingRuleSet parseRoutingRuleSet(const std::optional<QString>& text)
     return parseRoutingRuleSetMap(doc);
 }
 
-RoutingRuleSet loadRoutingRules()
-{
+RoutingRuleSet loadRoutingRules() {
     return parseRoutingRuleSet(readEncryptedString(prefs::kRoutingManagerRules));
 }
 
-QCoro::Task<bool> persistRoutingRules(RoutingRuleSet set)
-{
+QCoro::Task<bool> persistRoutingRules(RoutingRuleSet set) {
     co_return co_await setEncryptedString(prefs::kRoutingManagerRules, routingRulesToJsonText(set));
 }
 

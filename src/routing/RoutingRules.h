@@ -32,7 +32,8 @@ struct RoutingRuleSet {
     RoutingRuleList block;
     QString domainStrategy = QStringLiteral("IPIfNonMatch");
 
-    RoutingRuleSet copyWith(std::optional<RoutingRuleList> direct = {}, std::optional<RoutingRuleList> proxy = {},
+    RoutingRuleSet copyWith(std::optional<RoutingRuleList> direct = {},
+                            std::optional<RoutingRuleList> proxy = {},
                             std::optional<RoutingRuleList> block = {},
                             std::optional<QString> domainStrategy = {}) const;
 
@@ -44,7 +45,9 @@ QString ruleToCoreValue(const RoutingRule& rule);
 bool isDomainRule(const RoutingRule& rule);
 // The direct, proxy and block lists are all empty.
 bool hasNoRules(const RoutingRuleSet& set);
-inline bool hasRules(const RoutingRuleSet& set) { return !hasNoRules(set); }
+inline bool hasRules(const RoutingRuleSet& set) {
+    return !hasNoRules(set);
+}
 // Any rule of the three lists is a domain rule.
 bool hasDomainRules(const RoutingRuleSet& set);
 

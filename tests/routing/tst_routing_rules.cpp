@@ -8,8 +8,7 @@
 using namespace quolva;
 
 namespace {
-RoutingRule rule(RoutingMatcherType m, const char* v)
-{
+RoutingRule rule(RoutingMatcherType m, const char* v) {
     return {m, QString::fromUtf8(v)};
 }
 } // namespace
@@ -20,8 +19,7 @@ class RoutingRulesTest : public QObject {
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void tolerantParsing_data()
-    {
+    void tolerantParsing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<RoutingRuleList>("direct");
         QTest::addColumn<RoutingRuleList>("block");
@@ -35,13 +33,15 @@ private Q_SLOTS:
         QTest::newRow("trimmed, case kept")
             << R"({"direct":[{"type":"full","value":"  Example.COM "}]})"
             << RoutingRuleList{rule(RoutingMatcherType::full, "Example.COM")} << none << fallback;
-        QTest::newRow("lower-case strategy") << R"({"domainStrategy":"iponDemand"})" << none << none << fallback;
+        QTest::newRow("lower-case strategy")
+            << R"({"domainStrategy":"iponDemand"})" << none << none << fallback;
         QTest::newRow("AsIs") << R"({"domainStrategy":"AsIs"})" << none << none << "AsIs";
         QTest::newRow("number strategy") << R"({"domainStrategy":5})" << none << none << fallback;
         QTest::newRow("screen label, blank, text item, number value")
             << R"({"direct":[{"type":"GeoSite","value":"google"},{"type":"geoIp","value":"  "},"cn",
                   {"type":"keyword","value":42},{"value":"x.org"}],"block":{"type":"geoIp"}})"
-            << RoutingRuleList{rule(RoutingMatcherType::domain, "google"), rule(RoutingMatcherType::keyword, "42"),
+            << RoutingRuleList{rule(RoutingMatcherType::domain, "google"),
+                               rule(RoutingMatcherType::keyword, "42"),
                                rule(RoutingMatcherType::domain, "x.org")}
             << none << fallback;
         QTest::newRow("duplicates kept on load")
@@ -49,8 +49,7 @@ private Q_SLOTS:
             << RoutingRuleList{rule(RoutingMatcherType::geoIp, "cn"), rule(RoutingMatcherType::geoIp, "cn")}
             << fallback;
     }
-    void tolerantParsing()
-    {
+    void tolerantParsing() {
         QFETCH(QString, text);
         QFETCH(RoutingRuleList, direct);
         QFETCH(RoutingRuleList, block);
@@ -62,8 +61,7 @@ private Q_SLOTS:
         QCOMPARE(set.domainStrategy, strategy);
     }
 
-    void storedFormKeepsItsMemberOrder()
-    {
+    void storedFormKeepsItsMemberOrder() {
         RoutingRuleSet set;
         set.block = {rule(RoutingMatcherType::geoIp, "private")};
         QCOMPARE(routingRulesToJsonText(set),
@@ -72,23 +70,23 @@ private Q_SLOTS:
         QCOMPARE(parseRoutingRuleSet(routingRulesToJsonText(set)), set);
     }
 
-    void persistAndLoadThroughTheStore()
-    {
+    void persistAndLoadThroughTheStore() {
         resetPreferenceStoreForTesting();
         QVERIFY(QCoro::waitFor(openPreferenceStore(m_dir.filePath(QStringLiteral("p.json")))));
         QCOMPARE(loadRoutingRules(), RoutingRuleSet());
         RoutingRuleSet set;
-        set.proxy = {rule(RoutingMatcherType::keyword, "netflix"), rule(RoutingMatcherType::geoSite, "google")};
+        set.proxy = {rule(RoutingMatcherType::keyword, "netflix"),
+                     rule(RoutingMatcherType::geoSite, "google")};
         set.domainStrategy = QStringLiteral("AsIs");
         QVERIFY(QCoro::waitFor(persistRoutingRules(set)));
         QCOMPARE(loadRoutingRules(), set);
     }
 
-    void copyWithReplacesOnlyWhatIsGiven()
-    {
+    void copyWithReplacesOnlyWhatIsGiven() {
         RoutingRuleSet set;
         set.direct = {rule(RoutingMatcherType::domain, "a.com")};
-        const RoutingRuleSet changed = set.copyWith(std::nullopt, RoutingRuleList{rule(RoutingMatcherType::full, "b")});
+        const RoutingRuleSet changed =
+            set.copyWith(std::nullopt, RoutingRuleList{rule(RoutingMatcherType::full, "b")});
         QCOMPARE(changed.direct, set.direct);
         QCOMPARE(changed.proxy, RoutingRuleList{rule(RoutingMatcherType::full, "b")});
         QCOMPARE(changed.domainStrategy, set.domainStrategy);

@@ -26,13 +26,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption outOption(QStringLiteral("out"),
                                        QStringLiteral("Folder for the CA certificate (ca.pem) and its key."),
                                        QStringLiteral("folder"));
-    const QCommandLineOption linksOption(QStringLiteral("links"),
-                                         QStringLiteral("File of share links (one per line) the subscription serves."),
-                                         QStringLiteral("file"));
+    const QCommandLineOption linksOption(
+        QStringLiteral("links"),
+        QStringLiteral("File of share links (one per line) the subscription serves."),
+        QStringLiteral("file"));
     const QCommandLineOption emailOption(QStringLiteral("email"), QStringLiteral("The account's e-mail."),
                                          QStringLiteral("email"));
-    const QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("The account's password."),
-                                            QStringLiteral("password"));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password"), QStringLiteral("The account's password."), QStringLiteral("password"));
     parser.addOption(portOption);
     parser.addOption(outOption);
     parser.addOption(linksOption);
