@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Shapes
@@ -115,6 +116,7 @@ HoverInkCard {
         Repeater {
             model: ["download", "check", "priorityHigh"]
             Icon {
+                id: mark
                 required property string modelData
                 readonly property bool shown: root.iconName === modelData
                 anchors.centerIn: parent
@@ -125,8 +127,8 @@ HoverInkCard {
                 opacity: shown ? 1 : 0
                 scale: shown ? 1 : 0.5
                 Behavior on color { ColorAnimation { duration: 220 } }
-                Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: shown ? root.easeOutBack : root.easeIn } }
-                Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: shown ? root.easeOutBack : root.easeIn } }
+                Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: mark.shown ? root.easeOutBack : root.easeIn } }
+                Behavior on scale { NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: mark.shown ? root.easeOutBack : root.easeIn } }
             }
         }
     }

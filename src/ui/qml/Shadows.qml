@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quolva.Ui
 
@@ -14,6 +15,7 @@ Item {
     Repeater {
         model: root.shadows
         BoxShadow {
+            required property var modelData
             color: modelData.color
             dx: modelData.dx
             dy: modelData.dy

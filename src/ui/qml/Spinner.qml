@@ -40,11 +40,11 @@ Item {
     QtObject {
         id: sweep
         property real value: 0.3
-        SequentialAnimation on value {
-            running: root.running
-            loops: Animation.Infinite
-            NumberAnimation { from: 0.05; to: 0.75; duration: 700; easing.type: Easing.InOutQuad }
-            NumberAnimation { from: 0.75; to: 0.05; duration: 700; easing.type: Easing.InOutQuad }
-        }
+    }
+    SequentialAnimation {
+        running: root.running
+        loops: Animation.Infinite
+        NumberAnimation { target: sweep; property: "value"; from: 0.05; to: 0.75; duration: 700; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: sweep; property: "value"; from: 0.75; to: 0.05; duration: 700; easing.type: Easing.InOutQuad }
     }
 }

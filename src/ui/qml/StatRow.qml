@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quolva.Ui
 
@@ -23,6 +24,7 @@ Rectangle {
         Repeater {
             model: root.items
             Item {
+                id: stat
                 required property var modelData
                 width: root.cellWidth
                 implicitHeight: cell.implicitHeight + 24
@@ -42,14 +44,14 @@ Rectangle {
                             // Scaled down as a whole to fit the item's width.
                             scale: Math.min(1, parent.width / Math.max(1, implicitWidth))
                             Icon {
-                                visible: !!modelData.icon
-                                name: modelData.icon || "info"
+                                visible: !!stat.modelData.icon
+                                name: stat.modelData.icon || "info"
                                 size: 18
                                 color: root.pal.text
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             MonoText {
-                                text: modelData.value
+                                text: stat.modelData.value
                                 size: 21
                                 weight: 700
                                 color: root.pal.text
@@ -59,7 +61,7 @@ Rectangle {
                     AppText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: modelData.label
+                        text: stat.modelData.label
                         weight: 700; size: 11; spacing: 0.4
                         color: root.pal.textSecondary
                         elide: Text.ElideRight

@@ -24,7 +24,7 @@ Rectangle {
         id: bar
         width: parent.width
         height: 56
-        color: pal.page
+        color: root.pal.page
         z: 1
         ClickRegion {
             objectName: "webview-back"

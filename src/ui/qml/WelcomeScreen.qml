@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quolva.Ui
@@ -27,6 +28,7 @@ FirstRunLayout {
     Repeater {
         model: ["welcomeBullet1", "welcomeBullet2", "welcomeBullet3"]
         Column {
+            id: point
             required property string modelData
             width: parent.width
             RowLayout {
@@ -35,7 +37,7 @@ FirstRunLayout {
                 Icon { name: "checkCircle"; size: 22; color: "#12A15E" }
                 AppText {
                     Layout.fillWidth: true
-                    text: Texts.text(modelData)
+                    text: Texts.text(point.modelData)
                     weight: 700; size: 15
                     color: root.pal.text
                     wrapMode: Text.WordWrap
