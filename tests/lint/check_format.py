@@ -13,21 +13,14 @@ import re
 import subprocess
 import sys
 
+from lint_lists import finish, read_entries
+
 CPP = ("*.cpp", "*.h", "*.hpp", "*.cc")
 EXEMPT_LIST = pathlib.Path(__file__).resolve().with_name("format-exempt.txt")
 
 
-def read_exemptions():
-    """Entries: a file, a folder ending in "/", or a pattern such as src/engine/TunnelHelper*."""
-    entries = []
-    for line in EXEMPT_LIST.read_text(encoding="utf-8").splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line:
-            entries.append(line)
-    return entries
-
-
 def covers(entry, path):
+    """An entry is a file, a folder ending in "/", or a pattern such as src/engine/TunnelHelper*."""
     if entry.endswith("/"):
         return path.startswith(entry)
     return fnmatch.fnmatchcase(path, entry)
@@ -65,20 +58,14 @@ def main():
     if not re.search(r"version 14\.", version):
         sys.exit(f"clang-format 14 is needed (its output differs between versions), found: {version.strip()}")
 
-    exemptions = read_exemptions()
+    exemptions = read_entries(EXEMPT_LIST)
     files = tracked_files(root)
     bad = unformatted(root, clang_format, files)
     failing = sorted(f for f in bad if not any(covers(e, f) for e in exemptions))
     stale = [e for e in exemptions if not any(covers(e, f) for f in bad)]
 
     print(f"{len(files)} C++ files, {len(bad)} not formatted, {len(bad) - len(failing)} of them exempt")
-    for entry in stale:
-        print(f"note: {entry} covers no unformatted file now; take it out of {EXEMPT_LIST.name}")
-    if failing:
-        print("\nNot formatted (run clang-format -i on them):")
-        for f in failing:
-            print(f"  {f}")
-        sys.exit(1)
+    finish(EXEMPT_LIST, stale, "Not formatted (run clang-format -i on them):", failing)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,8 @@ import pathlib
 import subprocess
 import sys
 
+from lint_lists import finish, read_entries
+
 NOISE = [
     # Theme.scheme and Theme.textTheme are maps from C++ (QVariantMap): their members
     # are not known before run time, so every member read is reported.
@@ -31,11 +33,9 @@ FAILING_TYPES = ("warning", "critical")
 def read_known():
     """Entries "<file>: <message pattern>", the file relative to the source folder."""
     entries = []
-    for line in KNOWN_LIST.read_text(encoding="utf-8").splitlines():
-        line = line.split("#", 1)[0].strip()
-        if line:
-            path, _, message = line.partition(": ")
-            entries.append((path.strip(), message.strip() or "*"))
+    for line in read_entries(KNOWN_LIST):
+        path, _, message = line.partition(": ")
+        entries.append((path.strip(), message.strip() or "*"))
     return entries
 
 
@@ -83,14 +83,8 @@ def main():
 
     print(f"qmllint: {files} QML files, {noise} findings left out as noise, "
           f"{len(used)} known entries still needed")
-    for entry in known:
-        if entry not in used:
-            print(f"note: {entry[0]}: {entry[1]} is no longer found; take it out of {KNOWN_LIST.name}")
-    if failing:
-        print("\nqmllint findings:")
-        for line in failing:
-            print(f"  {line}")
-        sys.exit(1)
+    unused = [f"{path}: {message}" for path, message in known if (path, message) not in used]
+    finish(KNOWN_LIST, unused, "qmllint findings:", failing)
 
 
 if __name__ == "__main__":
