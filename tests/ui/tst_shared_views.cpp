@@ -6,9 +6,11 @@
 #include "QuickTestSupport.h"
 #include "Theme.h"
 #include "ToastService.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void refreshButtonThroughQml();
     void cardTileCutsLongSubtitle();
     void modalPagesCloseByButtonAndBarrier();
+    void modalBarrierTakesThePagesOpacity();
 };
 
 void TestSharedViews::initTestCase() {
@@ -394,6 +397,36 @@ void TestSharedViews::modalPagesCloseByButtonAndBarrier() {
     nav->popSafely(page.data());
     QCOMPARE(nav->modalCount(), 1);
     nav->pop();
+    nav->resetForTesting();
+}
+
+void TestSharedViews::modalBarrierTakesThePagesOpacity() {
+    Navigator* nav = Navigator::instance();
+    nav->resetForTesting();
+    QuickView view;
+    QVERIFY(view.load("import QtQuick\nimport Quolva.Ui\nItem { ModalHost {} }"));
+    const auto barrierAlpha = [&] {
+        QQuickItem* barrier = view.item("modal-barrier");
+        return barrier ? barrier->property("color").value<QColor>().alphaF() : -1.0;
+    };
+
+    // A page without its own opacity gets the 35 % barrier.
+    nav->openMessagePage(QStringLiteral("t"), QStringLiteral("b"));
+    QCOMPARE(qRound(barrierAlpha() * 100), 35);
+    nav->pop();
+    QTRY_VERIFY(!view.item("modal-barrier"));
+
+    // A page's own barrierOpacity is used, and followed when it changes.
+    QTemporaryDir dir;
+    const QString page = test::writeTestFile(
+        dir, QStringLiteral("DimmedPage.qml"),
+        "import QtQuick\nItem { objectName: \"dimmed-page\"; property real barrierOpacity: 0.45 }");
+    nav->openModal(QUrl::fromLocalFile(page));
+    QCOMPARE(qRound(barrierAlpha() * 100), 45);
+    QQuickItem* dimmed = view.item("dimmed-page");
+    QVERIFY(dimmed);
+    dimmed->setProperty("barrierOpacity", 0.6);
+    QCOMPARE(qRound(barrierAlpha() * 100), 60);
     nav->resetForTesting();
 }
 

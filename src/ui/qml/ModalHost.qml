@@ -26,6 +26,8 @@ Item {
             return null
         }
         frame.page = page
+        if (page.barrierOpacity !== undefined)
+            frame.barrierOpacity = Qt.binding(() => page.barrierOpacity)
         frame.progress = 1
         return frame
     }
@@ -46,7 +48,7 @@ Item {
             property bool closing: false
             property real progress: 0
             readonly property alias holder: holder
-            readonly property real barrierOpacity: page && page.barrierOpacity !== undefined ? page.barrierOpacity : 0.35
+            property real barrierOpacity: 0.35
             anchors.fill: parent
 
             function close() {
