@@ -25,7 +25,8 @@ QCoro::Task<> showSingleDialog(std::function<void()> onClosed) {
         co_await nav->showMessagePage(missingScreenTitle(QStringLiteral("Plans")),
                                       missingScreenText(QStringLiteral("plan purchase sheet")));
     } else {
-        QCoro::Task<QVariant> closed = nav->showModalPage(sheet, QVariantMap(), Navigator::ModalKind::sheet);
+        // A dialog over the screen, not a bottom sheet.
+        QCoro::Task<QVariant> closed = nav->showModalPage(sheet, QVariantMap(), Navigator::ModalKind::page);
         co_await closed;
         if (onClosed)
             onClosed();

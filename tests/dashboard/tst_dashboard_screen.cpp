@@ -228,6 +228,18 @@ class TestDashboardScreen : public QObject {
         QTest::qWait(250);
     }
 
+    // The plan sheet over the dashboard: the backend's offered plan as its card, then Close.
+    void closePlanSheet() {
+        QTRY_VERIFY(item(QStringLiteral("plans-card-0")));
+        QCOMPARE(textOf(QStringLiteral("plans-card-0-price")), QStringLiteral("50,000đ"));
+        QTRY_VERIFY(isShown(item(QStringLiteral("plans-close"))));
+        QTest::qWait(250);
+        tap(QStringLiteral("plans-close"));
+        QTRY_COMPARE(Navigator::instance()->modalCount(), 0);
+        QTRY_VERIFY(!planDialogOpen());
+        QTest::qWait(250);
+    }
+
     void setSubscribeData(const Json& data) { m_subscribeData = data; }
     // What the sign-in stored and what the backend answers from now on.
     void signedInWith(const Json& data) {
@@ -506,9 +518,9 @@ private Q_SLOTS:
         }
         openDashboard();
         if (kind == 0) {
-            // The buy-first prompt, once: the plan sheet is not part of this build yet.
+            // The buy-first prompt, once, with the plan sheet.
             QTRY_VERIFY(toastShown(QStringLiteral("Please purchase a plan first!!")));
-            closeMessagePage(QStringLiteral("Plans"));
+            closePlanSheet();
         }
         if (kind == 1 || kind == 3) {
             QVERIFY(item(QStringLiteral("dashboard-usage-card"))->isVisible());
@@ -680,8 +692,8 @@ private Q_SLOTS:
         dashboard()->pressBuyMore();
         QTest::qWait(100);
         QCOMPARE(Navigator::instance()->modalCount(), 1);
-        closeMessagePage(QStringLiteral("Plans"));
-        QVERIFY(!planDialogOpen());
+        saveShots(QStringLiteral("plan-sheet"));
+        closePlanSheet();
     }
 
     // The menu opens the settings over the dashboard, which stays (and keeps its
