@@ -8,6 +8,7 @@
 #include "Preferences.h"
 #include "SwitchPlanModel.h"
 #include "SwitchPlanRows.h"
+#include "SubscriptionInfoService.h"
 
 #include <QDateTime>
 #include <QJSEngine>
@@ -263,6 +264,52 @@ private Q_SLOTS:
         QTRY_COMPARE(reopened->rows().size(), 3);
         QVERIFY(ui.shown(QStringLiteral("switchPlan-row-2-active")));
         QVERIFY(!ui.shown(QStringLiteral("switchPlan-row-0-active")));
+    }
+
+    // The road after a switch: the next refresh of the subscription info (the one the
+    // dashboard runs) asks for the new subscription, and the stored server list is
+    // then the new subscription's.
+    void theServerListFollowsTheSwitchedSubscription() {
+        const QString first = QStringLiteral("vless://6f1f8a52-3c0e-4b7a-9d51-2a64c1f0e9b3@127.0.0.1:20443"
+                                             "?encryption=none&security=none&type=tcp#First%20Server");
+        const QString second = QStringLiteral("vless://6f1f8a52-3c0e-4b7a-9d51-2a64c1f0e9b3@127.0.0.1:20445"
+                                              "?encryption=none&security=none&type=tcp#Second%20Server");
+        FakeBackend& backend = m_backend;
+        m_backend.route("GET", getSubscribePath(), [&backend](const RecordedRequest& request) {
+            const QString id = request.queryValue(QStringLiteral("subscription_id")).value_or(QStringLiteral("1"));
+            const QString token = id == QLatin1String("2") ? QStringLiteral("second") : QStringLiteral("first");
+            return FakeAnswer::json(
+                {{"data",
+                  {{"plan_id", id == QLatin1String("2") ? 3 : 15},
+                   {"plan", {{"id", 15}, {"name", "Premium"}}},
+                   {"expired_at", QDateTime::currentSecsSinceEpoch() + 86400},
+                   {"transfer_enable", 107374182400LL},
+                   {"subscription_id", id.toInt()},
+                   {"subscribe_url",
+                    backend.url(QStringLiteral("api/v1/client/subscribe?token=") + token).toStdString()}}}});
+        });
+        m_backend.route("GET", QStringLiteral("api/v1/client/subscribe"), [first, second](const RecordedRequest& request) {
+            const bool isSecond = request.queryValue(QStringLiteral("token")) == QLatin1String("second");
+            return FakeAnswer::text((isSecond ? second : first).toUtf8());
+        });
+        QVERIFY(QCoro::waitFor(fetchUserSubscription(defaultEndpoints())));
+        QVERIFY(readServerList().dump().find("First Server") != std::string::npos);
+
+        AuthUi ui;
+        SwitchPlanModel* model = openSheet(ui);
+        QTRY_COMPARE(model->rows().size(), 2);
+        ui.tap(QStringLiteral("switchPlan-row-1-switch"));
+        waitNoModalFrames(ui);
+        QCOMPARE(readEncryptedString(QString::fromLatin1(prefs::kActiveSubId)), QStringLiteral("2"));
+
+        m_backend.clearRequests();
+        QVERIFY(QCoro::waitFor(fetchUserSubscription(defaultEndpoints())));
+        QCOMPARE(m_backend.requestsTo(getSubscribePath()).size(), 1);
+        QCOMPARE(m_backend.requestsTo(getSubscribePath()).first().queryValue(QStringLiteral("subscription_id")),
+                 QStringLiteral("2"));
+        const std::string servers = readServerList().dump();
+        QVERIFY2(servers.find("Second Server") != std::string::npos, servers.c_str());
+        QVERIFY(servers.find("First Server") == std::string::npos);
     }
 
     void aFailedDetailsRequestShowsItsErrorAndStoresNothing() {
