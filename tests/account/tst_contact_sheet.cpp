@@ -9,6 +9,7 @@
 #include "DeploymentSettings.h"
 #include "DeviceIdentity.h"
 #include "PlanSheetFixture.h"
+#include "PreferenceKeys.h"
 
 using namespace quolva;
 using namespace quolva::test;
@@ -47,6 +48,7 @@ private Q_SLOTS:
     }
 
     void init() {
+        ToastService::instance()->dismissAll();
         m_links = LinkRecorder{};
         m_links.install();
     }
@@ -161,6 +163,56 @@ private Q_SLOTS:
         ui.tap(QStringLiteral("about-back"));
         ui.waitStackIdle();
         QTRY_VERIFY(!ui.item(QStringLiteral("about-screen")));
+    }
+
+    // Pictures of every sheet and the about screen in a window of each size, into the
+    // folder QUOLVA_TEST_SHOTS names (for a look; nothing is compared).
+    void windowPictures_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800x600") << QSize(800, 600);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void windowPictures() {
+        QFETCH(QSize, size);
+        if (qEnvironmentVariableIsEmpty("QUOLVA_TEST_SHOTS"))
+            QSKIP("QUOLVA_TEST_SHOTS names no folder");
+        QVERIFY(QCoro::waitFor(
+            setEncryptedString(QString::fromLatin1(prefs::kAuthData), m_backend.account().authData)));
+        const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        AuthUi ui(size.width(), size.height());
+        const auto picture = [&](const QString& name) {
+            QTest::qWait(400);
+            QVERIFY(ui.saveShot(name + suffix));
+        };
+        Navigator* nav = Navigator::instance();
+        nav->openModal(kPlanSheet);
+        QTRY_VERIFY(ui.item(QStringLiteral("plans-card-0")));
+        picture(QStringLiteral("plan-sheet"));
+        ui.tap(QStringLiteral("plans-contact-admin"));
+        waitSheetShown(ui, QStringLiteral("contact-sheet"));
+        picture(QStringLiteral("plan-sheet-contact"));
+        nav->pop();
+        nav->pop();
+        waitNoModalFrames(ui);
+
+        nav->openSheet(kSwitchSheet);
+        waitSheetShown(ui, QStringLiteral("switchPlan-sheet"));
+        QTRY_VERIFY(ui.item(QStringLiteral("switchPlan-row-1")));
+        picture(QStringLiteral("switch-plan-sheet"));
+        nav->pop();
+        waitNoModalFrames(ui);
+
+        nav->pushPage(kAboutScreen);
+        ui.waitStackIdle();
+        picture(QStringLiteral("about-screen"));
+        ui.tap(QStringLiteral("about-support"));
+        waitSheetShown(ui, QStringLiteral("contact-sheet"));
+        picture(QStringLiteral("contact-sheet"));
+        ui.tap(QStringLiteral("contact-hotline-card"));
+        waitSheetShown(ui, QStringLiteral("hotline-sheet"));
+        picture(QStringLiteral("hotline-picker"));
+        nav->pop();
+        waitNoModalFrames(ui);
     }
 };
 

@@ -6,9 +6,9 @@
 #include "AppStrings.h"
 #include "PlanSheetFixture.h"
 #include "Preferences.h"
+#include "SubscriptionInfoService.h"
 #include "SwitchPlanModel.h"
 #include "SwitchPlanRows.h"
-#include "SubscriptionInfoService.h"
 
 #include <QDateTime>
 #include <QJSEngine>
@@ -276,8 +276,10 @@ private Q_SLOTS:
                                               "?encryption=none&security=none&type=tcp#Second%20Server");
         FakeBackend& backend = m_backend;
         m_backend.route("GET", getSubscribePath(), [&backend](const RecordedRequest& request) {
-            const QString id = request.queryValue(QStringLiteral("subscription_id")).value_or(QStringLiteral("1"));
-            const QString token = id == QLatin1String("2") ? QStringLiteral("second") : QStringLiteral("first");
+            const QString id =
+                request.queryValue(QStringLiteral("subscription_id")).value_or(QStringLiteral("1"));
+            const QString token =
+                id == QLatin1String("2") ? QStringLiteral("second") : QStringLiteral("first");
             return FakeAnswer::json(
                 {{"data",
                   {{"plan_id", id == QLatin1String("2") ? 3 : 15},
@@ -288,25 +290,39 @@ private Q_SLOTS:
                    {"subscribe_url",
                     backend.url(QStringLiteral("api/v1/client/subscribe?token=") + token).toStdString()}}}});
         });
-        m_backend.route("GET", QStringLiteral("api/v1/client/subscribe"), [first, second](const RecordedRequest& request) {
-            const bool isSecond = request.queryValue(QStringLiteral("token")) == QLatin1String("second");
-            return FakeAnswer::text((isSecond ? second : first).toUtf8());
-        });
+        m_backend.route("GET", QStringLiteral("api/v1/client/subscribe"),
+                        [first, second](const RecordedRequest& request) {
+                            const bool isSecond =
+                                request.queryValue(QStringLiteral("token")) == QLatin1String("second");
+                            return FakeAnswer::text((isSecond ? second : first).toUtf8());
+                        });
         QVERIFY(QCoro::waitFor(fetchUserSubscription(defaultEndpoints())));
         QVERIFY(readServerList().dump().find("First Server") != std::string::npos);
 
         AuthUi ui;
-        SwitchPlanModel* model = openSheet(ui);
+        // Dismissed without a switch: false.
+        QCoro::Task<bool> dismissed = openSwitchPlanSheet();
+        waitSheetShown(ui, QStringLiteral("switchPlan-sheet"));
+        ui.tap(QStringLiteral("sheet-close"));
+        QCOMPARE(QCoro::waitFor(std::move(dismissed)), false);
+        waitNoModalFrames(ui);
+
+        QCoro::Task<bool> closed = openSwitchPlanSheet();
+        waitSheetShown(ui, QStringLiteral("switchPlan-sheet"));
+        QQuickItem* sheet = ui.item(QStringLiteral("switchPlan-sheet"));
+        auto* model = qobject_cast<SwitchPlanModel*>(sheet->property("model").value<QObject*>());
         QTRY_COMPARE(model->rows().size(), 2);
         ui.tap(QStringLiteral("switchPlan-row-1-switch"));
+        QCOMPARE(QCoro::waitFor(std::move(closed)), true);
         waitNoModalFrames(ui);
         QCOMPARE(readEncryptedString(QString::fromLatin1(prefs::kActiveSubId)), QStringLiteral("2"));
 
         m_backend.clearRequests();
         QVERIFY(QCoro::waitFor(fetchUserSubscription(defaultEndpoints())));
         QCOMPARE(m_backend.requestsTo(getSubscribePath()).size(), 1);
-        QCOMPARE(m_backend.requestsTo(getSubscribePath()).first().queryValue(QStringLiteral("subscription_id")),
-                 QStringLiteral("2"));
+        QCOMPARE(
+            m_backend.requestsTo(getSubscribePath()).first().queryValue(QStringLiteral("subscription_id")),
+            QStringLiteral("2"));
         const std::string servers = readServerList().dump();
         QVERIFY2(servers.find("Second Server") != std::string::npos, servers.c_str());
         QVERIFY(servers.find("First Server") == std::string::npos);

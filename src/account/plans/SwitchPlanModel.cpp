@@ -9,7 +9,14 @@ namespace quolva {
 
 namespace {
 using Json = nlohmann::ordered_json;
+const QUrl kSwitchPlanSheet(QStringLiteral("qrc:/Quolva/Account/SwitchPlanSheet.qml"));
 } // namespace
+
+QCoro::Task<bool> openSwitchPlanSheet() {
+    const QVariant closedWith =
+        co_await Navigator::instance()->showModalPage(kSwitchPlanSheet, {}, Navigator::ModalKind::sheet);
+    co_return closedWith.typeId() == QMetaType::Bool&& closedWith.toBool();
+}
 
 // The model as the list and switch operations see it; harmless once the model is gone.
 class SwitchPlanModel::Sheet : public SubscriptionSheet {

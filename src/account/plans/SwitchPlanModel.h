@@ -13,6 +13,10 @@
 
 namespace quolva {
 
+// Opens the switch-subscription sheet as a bottom sheet and completes when it closes:
+// true after a switch (the opener redraws then), false when it was dismissed.
+QCoro::Task<bool> openSwitchPlanSheet();
+
 // The state of the switch-subscription sheet: the account's subscriptions as rows,
 // loading and busy. The sheet owns one and sets `sheet` to itself, which the model
 // closes after a switch; `switchedCallback` is the opener's redraw after a switch.
