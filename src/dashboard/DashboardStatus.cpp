@@ -4,7 +4,7 @@
 
 namespace quolva {
 
-QString dashboardStateName(ConnectionState state) {
+QString DashboardStatus::stateName() const {
     return connectionStateName(state).toUpper();
 }
 

@@ -8,16 +8,14 @@
 
 namespace quolva {
 
-// The state's value name in upper case: "CONNECTED" or "DISCONNECTED".
-QString dashboardStateName(ConnectionState state);
-
 struct DashboardStatus {
     QString durationText = QStringLiteral("00:00:00");
     qint64 totalUpload = 0;
     qint64 totalDownload = 0;
     ConnectionState state = ConnectionState::disconnected;
 
-    QString stateName() const { return dashboardStateName(state); }
+    // The state's value name in upper case: "CONNECTED" or "DISCONNECTED".
+    QString stateName() const;
     bool connected() const { return state == ConnectionState::connected; }
     bool operator==(const DashboardStatus&) const = default;
 };

@@ -1,7 +1,6 @@
 #include "PublicIpTracker.h"
 
 #include "DashboardServices.h"
-#include "DashboardStatus.h"
 
 namespace quolva {
 
@@ -10,7 +9,7 @@ PublicIpTracker::PublicIpTracker(DashboardPage& page, const ConnectFlow& connect
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_page.isMounted() && m_page.connectionState() == m_scheduledState)
-            checkPublicIp(this, dashboardStateName(m_scheduledState), m_serial);
+            checkPublicIp(this, m_scheduledState, m_serial);
     });
 }
 
@@ -29,16 +28,12 @@ void PublicIpTracker::schedule(ConnectionState state) {
 void PublicIpTracker::refresh() {
     m_timer.stop();
     ++m_serial;
-    checkPublicIp(this, currentStateName(), m_serial);
+    checkPublicIp(this, currentState(), m_serial);
 }
 
 void PublicIpTracker::cancel() {
     m_timer.stop();
     ++m_serial;
-}
-
-QString PublicIpTracker::currentStateName() const {
-    return dashboardStateName(m_page.connectionState());
 }
 
 void PublicIpTracker::applyPublicIp(std::optional<QString> ip, std::optional<QString> location) {

@@ -36,7 +36,7 @@ public:
     QObject* publicIpOwner() override { return this; }
     bool publicIpTargetShown() const override { return m_page.isMounted(); }
     quint64 currentIpCheckSerial() const override { return m_serial; }
-    QString currentStateName() const override;
+    ConnectionState currentState() const override { return m_page.connectionState(); }
     int engineSocksPort() const override { return m_connect.engineSocksPort(); }
     void applyPublicIp(std::optional<QString> ip, std::optional<QString> location) override;
 

@@ -89,8 +89,8 @@ QUrl publicIpRequestUrl(const QString& serviceUrl) {
     return url;
 }
 
-QCoro::Task<PublicIpFetch> fetchPublicIp(QUrl url, QString status, int socksPort) {
-    const bool throughProxy = status == QLatin1String("CONNECTED");
+QCoro::Task<PublicIpFetch> fetchPublicIp(QUrl url, ConnectionState state, int socksPort) {
+    const bool throughProxy = state == ConnectionState::connected;
     // One client per check: closing it at the end shuts every connection it opened.
     QNetworkAccessManager client;
     if (throughProxy) {
@@ -141,11 +141,11 @@ QCoro::Task<PublicIpFetch> fetchPublicIp(QUrl url, QString status, int socksPort
     co_return result;
 }
 
-QCoro::Task<PublicIpCheckResult> checkPublicIp(PublicIpTarget* target, QString status, quint64 serial,
+QCoro::Task<PublicIpCheckResult> checkPublicIp(PublicIpTarget* target, ConnectionState state, quint64 serial,
                                                QString serviceUrl) {
     PublicIpCheckResult result;
     const QString path =
-        status == QLatin1String("CONNECTED") ? QStringLiteral("SOCKS5") : QStringLiteral("direct");
+        state == ConnectionState::connected ? QStringLiteral("SOCKS5") : QStringLiteral("direct");
     const auto failure = [&result, &path](const QString& error) {
         result.outcome = PublicIpCheckOutcome::failed;
         result.diagnostic = QStringLiteral("Public IP check failed (%1): %2").arg(path, error);
@@ -160,7 +160,7 @@ QCoro::Task<PublicIpCheckResult> checkPublicIp(PublicIpTarget* target, QString s
 
     PublicIpFetch fetched;
     try {
-        fetched = co_await fetchPublicIp(url, status, socksPort);
+        fetched = co_await fetchPublicIp(url, state, socksPort);
     } catch (const std::exception& error) {
         failure(QString::fromStdString(error.what()));
         co_return result;
@@ -175,7 +175,7 @@ QCoro::Task<PublicIpCheckResult> checkPublicIp(PublicIpTarget* target, QString s
         co_return result;
     }
     if (!owner || !target->publicIpTargetShown() || target->currentIpCheckSerial() != serial ||
-        target->currentStateName() != status) {
+        target->currentState() != state) {
         result.outcome = PublicIpCheckOutcome::dropped;
         co_return result;
     }

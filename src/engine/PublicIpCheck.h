@@ -4,6 +4,8 @@
 // country: directly while disconnected, through the core's local SOCKS5 port
 // while connected.
 
+#include "VpnEngine.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -21,8 +23,8 @@ public:
     virtual QObject* publicIpOwner() = 0;
     virtual bool publicIpTargetShown() const = 0; // still mounted
     virtual quint64 currentIpCheckSerial() const = 0;
-    virtual QString currentStateName() const = 0; // "CONNECTED", "DISCONNECTED", ...
-    virtual int engineSocksPort() const = 0;      // the engine's current SOCKS port
+    virtual ConnectionState currentState() const = 0;
+    virtual int engineSocksPort() const = 0; // the engine's current SOCKS port
     virtual void applyPublicIp(std::optional<QString> ip, std::optional<QString> location) = 0;
 };
 
@@ -48,15 +50,15 @@ struct PublicIpCheckResult {
 // The service URL with the cache-busting query `_` (microseconds since the epoch).
 QUrl publicIpRequestUrl(const QString& serviceUrl);
 
-// One GET: directly for any status but "CONNECTED", else through the SOCKS5
+// One GET: directly while disconnected, else through the SOCKS5
 // port on 127.0.0.1. Throws std::runtime_error on a network error or when a
 // time limit passes (8 s for the direct request; 8 s each for connecting and
 // sending, and for reading the body, on the SOCKS5 path).
-QCoro::Task<PublicIpFetch> fetchPublicIp(QUrl url, QString status, int socksPort);
+QCoro::Task<PublicIpFetch> fetchPublicIp(QUrl url, ConnectionState state, int socksPort);
 
 // The check of the dashboard: never throws. `serviceUrl` defaults to the
 // deployment's IP-information URL.
-QCoro::Task<PublicIpCheckResult> checkPublicIp(PublicIpTarget* target, QString status, quint64 serial,
+QCoro::Task<PublicIpCheckResult> checkPublicIp(PublicIpTarget* target, ConnectionState state, quint64 serial,
                                                QString serviceUrl = {});
 
 } // namespace quolva

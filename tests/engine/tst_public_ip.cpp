@@ -25,7 +25,7 @@ class FakeDashboard : public QObject, public PublicIpTarget {
 public:
     bool shown = true;
     quint64 serial = 1;
-    QString state = QStringLiteral("DISCONNECTED");
+    ConnectionState state = ConnectionState::disconnected;
     int socksPort = 0;
     int applied = 0;
     std::optional<QString> ip;
@@ -34,7 +34,7 @@ public:
     QObject* publicIpOwner() override { return this; }
     bool publicIpTargetShown() const override { return shown; }
     quint64 currentIpCheckSerial() const override { return serial; }
-    QString currentStateName() const override { return state; }
+    ConnectionState currentState() const override { return state; }
     int engineSocksPort() const override { return socksPort; }
     void applyPublicIp(std::optional<QString> newIp, std::optional<QString> newLocation) override {
         ++applied;
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(ok);
         QVERIFY(micros >= before && micros <= QDateTime::currentMSecsSinceEpoch() * 1000 + 1000);
 
-        dashboard.state = QStringLiteral("CONNECTED");
+        dashboard.state = ConnectionState::connected;
         dashboard.serial = 2;
         result = check(&dashboard, 2);
         QCOMPARE(result.outcome, PublicIpCheckOutcome::applied);
@@ -208,19 +208,19 @@ private Q_SLOTS:
         // Direct: nothing listens at the service's port.
         QString failure =
             QCoro::waitFor(
-                checkPublicIp(&dashboard, QStringLiteral("DISCONNECTED"), 1,
+                checkPublicIp(&dashboard, ConnectionState::disconnected, 1,
                               QStringLiteral("https://127.0.0.1:%1/json").arg(unusedLoopbackPort())))
                 .diagnostic;
         QVERIFY2(failure.startsWith(QLatin1String("Public IP check failed (direct): ")), qPrintable(failure));
         // Through SOCKS5: nothing listens at the engine's port.
-        dashboard.state = QStringLiteral("CONNECTED");
+        dashboard.state = ConnectionState::connected;
         dashboard.socksPort = unusedLoopbackPort();
         failure = check(&dashboard, 1).diagnostic;
         QVERIFY2(failure.startsWith(QLatin1String("Public IP check failed (SOCKS5): ")), qPrintable(failure));
         // A certificate that is not trusted is a failure, never an answer.
         FakeBackend untrusted(FakeBackend::Options{true, nullptr});
         QVERIFY(untrusted.start());
-        dashboard.state = QStringLiteral("DISCONNECTED");
+        dashboard.state = ConnectionState::disconnected;
         const auto result = QCoro::waitFor(
             checkPublicIp(&dashboard, dashboard.state, 1, untrusted.url(QStringLiteral("json"))));
         QCOMPARE(result.outcome, PublicIpCheckOutcome::failed);
@@ -246,12 +246,12 @@ private Q_SLOTS:
 
     void answerForAStateThatChangedIsDropped() {
         FakeDashboard dashboard;
-        dashboard.state = QStringLiteral("CONNECTED");
+        dashboard.state = ConnectionState::connected;
         dashboard.socksPort = m_socksPort;
         m_delayMs = 300;
         auto pending = checkPublicIp(&dashboard, dashboard.state, 1);
         QTRY_COMPARE(m_seen.size(), 1);
-        dashboard.state = QStringLiteral("DISCONNECTED"); // the connection dropped
+        dashboard.state = ConnectionState::disconnected; // the connection dropped
         QCOMPARE(QCoro::waitFor(pending).outcome, PublicIpCheckOutcome::dropped);
         QCOMPARE(dashboard.applied, 0);
     }

@@ -54,14 +54,14 @@ Fetched fetchThrough(const QNetworkProxy& proxy, const QUrl& url) {
 
 class Dashboard : public QObject, public PublicIpTarget {
 public:
-    QString state;
+    ConnectionState state = ConnectionState::disconnected;
     int socksPort = 0;
     std::optional<QString> ip;
     std::optional<QString> location;
     QObject* publicIpOwner() override { return this; }
     bool publicIpTargetShown() const override { return true; }
     quint64 currentIpCheckSerial() const override { return 1; }
-    QString currentStateName() const override { return state; }
+    ConnectionState currentState() const override { return state; }
     int engineSocksPort() const override { return socksPort; }
     void applyPublicIp(std::optional<QString> newIp, std::optional<QString> newLocation) override {
         ip = std::move(newIp);
@@ -249,13 +249,13 @@ private Q_SLOTS:
 
         Dashboard dashboard;
         dashboard.socksPort = engine->socksPort();
-        dashboard.state = QStringLiteral("CONNECTED");
+        dashboard.state = ConnectionState::connected;
         auto result = QCoro::waitFor(checkPublicIp(&dashboard, dashboard.state, 1));
         QVERIFY2(result.outcome == PublicIpCheckOutcome::applied, qPrintable(result.diagnostic));
         QCOMPARE(dashboard.ip, std::optional<QString>(QStringLiteral("127.0.0.2")));
         QCOMPARE(dashboard.location, std::optional<QString>(QStringLiteral("Singapore")));
 
-        dashboard.state = QStringLiteral("DISCONNECTED");
+        dashboard.state = ConnectionState::disconnected;
         result = QCoro::waitFor(checkPublicIp(&dashboard, dashboard.state, 1));
         QCOMPARE(result.outcome, PublicIpCheckOutcome::applied);
         QCOMPARE(dashboard.ip, std::optional<QString>(QStringLiteral("127.0.0.1")));
