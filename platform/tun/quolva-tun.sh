@@ -3,12 +3,18 @@
 #
 #   quolva-tun.sh up <app pid> <socks port> tunnel|bypass [server IPv4 address ...]
 #
-# Creates the TUN interface quolva0, sends all IPv4 traffic into it while the given server
-# addresses keep their physical route, keeps IPv6 from going around the tunnel, and runs the
-# forwarder that carries the interface's traffic into the local SOCKS port. With "tunnel" the
-# public DNS servers go through the tunnel, with "bypass" they keep the physical route. Prints
-# READY once all of it stands. Standard input closing, SIGTERM, or the app's process ending takes
-# everything down again. Diagnostics go to standard error as "quolva-tun: <reason>".
+# Runs the forwarder, which creates the TUN interface quolva0 and carries its traffic into the
+# local SOCKS port; sends all IPv4 traffic into it while the given server addresses keep their
+# physical route, sends the system's own DNS resolvers into it too, and keeps IPv6 from going
+# around the tunnel. With "tunnel" the public DNS servers go through the tunnel, with "bypass"
+# they keep the physical route. Prints READY once all of it stands. Standard input closing,
+# SIGTERM, or the app's process ending takes everything down again. Diagnostics go to standard
+# error as "quolva-tun: <reason>".
+#
+# Killed outright, it still leaves nothing behind: the interface is not persistent, so the kernel
+# removes it, and every route through it, when the forwarder's handle closes; a watcher that
+# outlives this script removes the rest (the routes that keep addresses outside the tunnel, the
+# IPv6 block) and the lock file.
 
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -29,7 +35,7 @@ fail() {
 }
 
 fwd_pid=""
-tun_added=0
+watch_fd=""
 resolved_set=0
 cleanup() {
     trap - EXIT TERM INT HUP
@@ -44,11 +50,13 @@ cleanup() {
     if [ "$resolved_set" = 1 ]; then
         resolvectl revert "$TUN" >/dev/null 2>&1
     fi
+    remove_routes
+    # The watcher removes them once more, and then the lock file.
+    [ -n "$watch_fd" ] && exec {watch_fd}>&-
+}
+remove_routes() {
     ip -4 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
     ip -6 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
-    if [ "$tun_added" = 1 ]; then
-        ip link delete dev "$TUN" >/dev/null 2>&1
-    fi
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
@@ -63,6 +71,13 @@ is_ipv4() { [[ $1 =~ ^$OCTET\.$OCTET\.$OCTET\.$OCTET$ ]]; }
 is_routable() {
     local first=${1%%.*}
     ((first != 0 && first != 127 && first < 224)) && [[ $1 != 198.18.0.* ]]
+}
+# An IPv6 address that a host route may be given: hexadecimal groups, not loopback, link-local
+# (those need their interface), multicast or unspecified.
+is_routable6() {
+    [[ $1 =~ ^[0-9a-fA-F:]{2,39}$ ]] && [[ $1 == *:*:* || $1 == *::* ]] || return 1
+    local lower=${1,,}
+    [[ $lower != ::1 && $lower != :: && $lower != fe[89ab]* && $lower != ff* ]]
 }
 
 [ $# -ge 4 ] || fail "usage: quolva-tun.sh up <pid> <socks port> tunnel|bypass [address ...]"
@@ -108,20 +123,54 @@ command -v ip >/dev/null || fail "the ip tool (iproute2) is missing"
 here=$(dirname "$(readlink -f "$0")")
 forwarder=$here/quolva-tun-forward
 [ -x "$forwarder" ] || fail "forwarder not found: $forwarder"
-read -r fwd_uid fwd_mode < <(stat -L -c '%u %a' "$forwarder")
-if [ "$fwd_uid" != 0 ] || (((8#$fwd_mode & 8#022) != 0)); then
-    fail "forwarder must be owned by root and writable by no one else: $forwarder"
-fi
+# Root runs only what no one but root can change: the forwarder and every folder above it, so
+# that nobody can swap the file between this check and its start.
+root_only() { # path: owned by root, writable by neither group nor others
+    local uid mode
+    read -r uid mode < <(stat -L -c '%u %a' "$1" 2>/dev/null) || return 1
+    [ "$uid" = 0 ] && (((8#$mode & 8#022) == 0))
+}
+root_only "$forwarder" || fail "forwarder must be owned by root and writable by no one else: $forwarder"
+folder=$here
+while :; do
+    root_only "$folder" ||
+        fail "the forwarder's folder must be owned by root and writable by no one else: $folder"
+    [ "$folder" = / ] && break
+    folder=$(dirname "$folder")
+done
 
-# One helper per network namespace.
+# One helper per network namespace. The lock file is removed when the helper's last process
+# ends, so a lock taken on a file that is gone by then does not count.
 lock=/run/quolva-tun.$(stat -L -c %i /proc/self/ns/net).lock
-exec 9>"$lock" || fail "cannot open the lock file $lock"
-flock -n 9 || fail "another tunnel helper is running"
+locked=0
+for _ in 1 2 3; do
+    exec 9>>"$lock" || fail "cannot open the lock file $lock"
+    # A helper that was just stopped may still be clearing up: it holds the lock till then.
+    flock -w 10 9 || fail "another tunnel helper is running"
+    if [ "$(stat -L -c %d:%i /proc/self/fd/9)" = "$(stat -c %d:%i "$lock" 2>/dev/null)" ]; then
+        locked=1
+        break
+    fi
+    exec 9>&-
+done
+[ "$locked" = 1 ] || fail "cannot take the lock $lock"
 
-# What an earlier helper may have left after being killed outright.
+# What an earlier helper may have left: a persistent interface of an older version, routes.
 ip link delete dev "$TUN" >/dev/null 2>&1
-ip -4 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
-ip -6 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
+remove_routes
+
+# The watcher holds the lock and the read end of a pipe whose only writer is this script; when
+# the pipe closes, however this script ended, it removes what the kernel does not, then the lock
+# file. It runs in a session of its own, so a signal to this script's group leaves it running.
+exec {watch_fd}> >(
+    exec 3<&0 </dev/null >/dev/null 2>&1
+    exec setsid bash -c '
+        trap "" HUP INT TERM
+        read -r _ <&3
+        ip -4 route flush table main proto "$1"
+        ip -6 route flush table main proto "$1"
+        rm -f "$2"' quolva-tun-watch "$RT_PROTO" "$lock"
+)
 
 # ---- the physical routes of the addresses that stay outside the tunnel ----
 
@@ -149,18 +198,41 @@ for a in "${pin_list[@]}"; do
     pinned+=("$a $route")
 done
 
-# ---- the interface and the forwarder ----
+# ---- the system's own DNS resolvers ----
 
-ip tuntap add dev "$TUN" mode tun >/dev/null 2>&1 || fail "cannot create the TUN interface $TUN"
-tun_added=1
-if [ -e "/proc/sys/net/ipv6/conf/$TUN/disable_ipv6" ]; then
-    echo 1 >"/proc/sys/net/ipv6/conf/$TUN/disable_ipv6"
+# A resolver on the local network has a route more specific than the tunnel's, so its queries
+# would leave in clear: each one gets a host route into the tunnel (IPv4) or is made unreachable
+# (IPv6, which the tunnel does not carry), unless it is to stay outside anyway.
+resolved_runs=0
+if command -v resolvectl >/dev/null && resolvectl status >/dev/null 2>&1 &&
+    [ "$(stat -L -c %i /proc/self/ns/net)" = "$(stat -L -c %i /proc/1/ns/net 2>/dev/null)" ]; then
+    resolved_runs=1 # it sees this interface only in the host's own network namespace
 fi
-ip addr add "$TUN_NET" dev "$TUN" || fail "cannot give $TUN its address"
-ip link set dev "$TUN" mtu 1500 up || fail "cannot bring $TUN up"
-echo 0 >"/proc/sys/net/ipv4/conf/$TUN/rp_filter" 2>/dev/null
+system_resolvers() {
+    awk '$1 == "nameserver" { print $2 }' /etc/resolv.conf 2>/dev/null
+    # systemd-resolved's own servers, global and per link ("Link 2 (eth0): 192.0.2.53 ...").
+    if [ "$resolved_runs" = 1 ]; then
+        resolvectl dns 2>/dev/null | sed 's/^[^:]*://' | tr ' ' '\n'
+    fi
+}
+resolvers4=()
+resolvers6=()
+while read -r a; do
+    a=${a%%%*} # a link-local scope, if any
+    [ -n "$a" ] || continue
+    if is_ipv4 "$a"; then
+        is_routable "$a" || continue
+        [[ " ${pin_list[*]} ${resolvers4[*]} " == *" $a "* ]] && continue
+        resolvers4+=("$a")
+    elif is_routable6 "$a"; then
+        [[ " ${resolvers6[*]} " == *" $a "* ]] || resolvers6+=("$a")
+    fi
+done < <(system_resolvers | head -n 64)
 
-coproc FWD { exec 9>&- && exec "$forwarder" --tun "$TUN" --socks-port "$socks_port" --address "$STACK_ADDR" </dev/null; }
+# ---- the forwarder and its interface ----
+
+# The forwarder creates the interface, which lasts as long as the forwarder has it open.
+coproc FWD { exec 9>&- {watch_fd}>&- && exec "$forwarder" --tun "$TUN" --socks-port "$socks_port" --address "$STACK_ADDR" </dev/null; }
 fwd_pid=$FWD_PID
 fwd_line=""
 read -r -t 10 -u "${FWD[0]}" fwd_line
@@ -169,6 +241,12 @@ if [ "$fwd_line" != forwarding ]; then
     kill -0 "$fwd_pid" 2>/dev/null && fail "the forwarder did not start in time"
     exit 1
 fi
+if [ -e "/proc/sys/net/ipv6/conf/$TUN/disable_ipv6" ]; then
+    echo 1 >"/proc/sys/net/ipv6/conf/$TUN/disable_ipv6"
+fi
+ip addr add "$TUN_NET" dev "$TUN" || fail "cannot give $TUN its address"
+ip link set dev "$TUN" mtu 1500 up || fail "cannot bring $TUN up"
+echo 0 >"/proc/sys/net/ipv4/conf/$TUN/rp_filter" 2>/dev/null
 
 # ---- routes ----
 
@@ -183,6 +261,9 @@ for entry in "${pinned[@]}"; do
     # shellcheck disable=SC2086
     add_route -4 route add ${entry%% *}/32 ${entry#* }
 done
+for a in "${resolvers4[@]}"; do
+    add_route -4 route add "$a/32" dev "$TUN"
+done
 add_route -4 route add 0.0.0.0/1 dev "$TUN"
 add_route -4 route add 128.0.0.0/1 dev "$TUN"
 
@@ -192,14 +273,16 @@ if [ -e /proc/net/if_inet6 ] && [ "$(cat /proc/sys/net/ipv6/conf/all/disable_ipv
     for prefix in ::/1 8000::/1 2000::/3; do
         add_route -6 route add unreachable "$prefix" metric 1
     done
+    for a in "${resolvers6[@]}"; do
+        add_route -6 route add unreachable "$a/128" metric 1
+    done
 fi
 
 # With "tunnel", systemd-resolved must ask through the tunnel: its per-link DNS servers on quolva0,
 # for every name, so no query leaves by another link. (It sends a link's queries out of that link,
 # which is also why "bypass" leaves resolved as it is.) Only in the host's own network namespace,
 # where resolved sees this interface.
-if [ "$dns_mode" = tunnel ] && command -v resolvectl >/dev/null && resolvectl status >/dev/null 2>&1 &&
-    [ "$(stat -L -c %i /proc/self/ns/net)" = "$(stat -L -c %i /proc/1/ns/net 2>/dev/null)" ]; then
+if [ "$dns_mode" = tunnel ] && [ "$resolved_runs" = 1 ]; then
     resolved_set=1
     resolvectl dns "$TUN" "${public_dns[@]}" >/dev/null 2>&1 &&
         resolvectl domain "$TUN" '~.' >/dev/null 2>&1 &&

@@ -278,6 +278,12 @@ QCoro::Task<> VpnEngine::resolveInto(QString host, QStringList* bypass, QHash<QS
     }
 }
 
+void VpnEngine::pickPorts(const QList<int>& avoid) {
+    m_socksPort = m_platform.pickFreePort(10809, avoid);
+    m_httpPort =
+        m_platform.pickFreePort(m_socksPort == 10810 ? 10811 : 10810, avoid + QList<int>{m_socksPort});
+}
+
 QCoro::Task<> VpnEngine::startVPN(QString config, ConnectionType mode, std::optional<QString> serverAddress,
                                   QStringList serverAddresses) {
     if (m_running || m_starting) {
@@ -296,8 +302,7 @@ QCoro::Task<> VpnEngine::startVPN(QString config, ConnectionType mode, std::opti
     bool helperStarted = false;
     std::optional<QString> failure;
     try {
-        m_socksPort = m_platform.pickFreePort(10809);
-        m_httpPort = m_platform.pickFreePort(m_socksPort == 10810 ? 10811 : 10810);
+        pickPorts({});
 
         QStringList bypass;
         QHash<QString, QString> hostMap;
@@ -370,10 +375,17 @@ QCoro::Task<> VpnEngine::startVPN(QString config, ConnectionType mode, std::opti
             log(QStringLiteral("Direct outbound interface: ") + *iface);
         }
 
-        const QString patched = patchCoreConfig(config, m_socksPort, m_httpPort, hostMap, iface);
-
+        QString patched = patchCoreConfig(config, m_socksPort, m_httpPort, hostMap, iface);
         log(QStringLiteral("Starting xray-core on port %1...").arg(m_socksPort));
-        const QString result = m_platform.startCore(patched);
+        QString result = m_platform.startCore(patched);
+        if (result.contains(QLatin1String("address already in use"), Qt::CaseInsensitive)) {
+            // Someone took a port between the check and the core's bind: once more, on others.
+            log(QStringLiteral("StartCore failed: ") + result);
+            pickPorts({m_socksPort, m_httpPort});
+            patched = patchCoreConfig(config, m_socksPort, m_httpPort, hostMap, iface);
+            log(QStringLiteral("Starting xray-core on port %1...").arg(m_socksPort));
+            result = m_platform.startCore(patched);
+        }
         if (!result.isEmpty()) {
             log(QStringLiteral("StartCore failed: ") + result);
             m_starting = false;

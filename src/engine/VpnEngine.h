@@ -53,7 +53,8 @@ struct VpnEnginePlatform {
     using TunnelStart = std::function<QCoro::Task<bool>(bool dnsThroughProxy, std::function<void()> onExit,
                                                         int socksPort, QStringList bypass)>;
 
-    std::function<int(int preferred)> pickFreePort;
+    // A free local port, the preferred one when it can be; never one of avoid.
+    std::function<int(int preferred, const QList<int>& avoid)> pickFreePort;
     std::function<QCoro::Task<QStringList>(QString host)> resolveIpv4;
     std::function<QCoro::Task<std::optional<QString>>()> detectPhysicalInterface;
     // The core: StartCore's answer (empty when started), StopCore, GetTraffic.
@@ -111,6 +112,7 @@ public:
 private:
     void log(const QString& line) const;
     void reportZero(ConnectionState state) const;
+    void pickPorts(const QList<int>& avoid);
     void cancelTrafficTimer();
     QCoro::Task<> resolveInto(QString host, QStringList* bypass, QHash<QString, QString>* hostMap,
                               QStringList* unresolved);

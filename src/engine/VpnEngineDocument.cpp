@@ -128,6 +128,8 @@ QString patchCoreConfig(const QString& config, int socksPort, int httpPort,
             return config;
         Json& document = *decoded;
 
+        // Whatever a configuration of the user's own says, no inbound is reachable from the
+        // network (the SOCKS one takes no authentication).
         Json& inbounds = document["inbounds"];
         if (!inbounds.is_array())
             inbounds = Json::array();
@@ -135,15 +137,12 @@ QString patchCoreConfig(const QString& config, int socksPort, int httpPort,
         for (Json& inbound : inbounds) {
             if (!inbound.is_object())
                 continue;
+            inbound["listen"] = "127.0.0.1";
             if (isText(inbound, "protocol", "socks")) {
-                // Whatever the document says, the SOCKS inbound takes no
-                // authentication and must not be reachable from the network.
-                inbound["listen"] = "127.0.0.1";
                 inbound["port"] = socksPort;
                 objectMember(inbound, "settings")["udp"] = true;
             } else if (isText(inbound, "protocol", "http")) {
                 hasHttp = true;
-                inbound["listen"] = "127.0.0.1";
                 inbound["port"] = httpPort;
             }
         }

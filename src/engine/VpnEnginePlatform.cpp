@@ -25,7 +25,9 @@ QCoro::Task<> stopSharedTunnelHelper() {
 
 VpnEnginePlatform defaultVpnEnginePlatform() {
     VpnEnginePlatform platform;
-    platform.pickFreePort = [](int preferred) { return pickFreePort(preferred); };
+    platform.pickFreePort = [](int preferred, const QList<int>& avoid) {
+        return pickFreePort(preferred, avoid);
+    };
     platform.resolveIpv4 = resolveIpv4;
     platform.detectPhysicalInterface = detectPhysicalInterface;
     platform.startCore = [](const QString& configJson) { return startCoreNative(configJson); };

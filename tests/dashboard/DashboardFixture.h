@@ -219,7 +219,7 @@ inline QCoro::Task<> fakeClearProxy(std::shared_ptr<Fakes> fakes) {
 // The engine's surroundings with a fake core and desktop proxy.
 inline VpnEnginePlatform fakeEnginePlatform(const std::shared_ptr<Fakes>& fakes) {
     VpnEnginePlatform platform = defaultVpnEnginePlatform();
-    platform.pickFreePort = [](int preferred) { return preferred; };
+    platform.pickFreePort = [](int preferred, const QList<int>&) { return preferred; };
     platform.startCore = [fakes](const QString& config) {
         fakes->startedConfigs << config;
         return fakes->startError;

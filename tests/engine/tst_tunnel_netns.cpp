@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace quolva;
@@ -74,6 +75,40 @@ class TunnelNetnsTest : public QObject {
     QString peerOverDns() {
         return inClient({"dig", "+short", "+time=2", "+tries=2", "@198.51.100.10", "probe.test", "A"}).out;
     }
+    // A name looked up through the system's resolvers (the LAN's, from resolv.conf), which answer
+    // with the address the query came from.
+    QString systemLookup() {
+        return inClient({"getent", "ahostsv4", "probe.test"}).out.section(QLatin1Char(' '), 0, 0);
+    }
+    QString scriptPath() const {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
+    }
+    QStringList helperCommand(const QString& script, const QString& mode = QStringLiteral("bypass")) const {
+        return {"netns", "exec", m_client,
+                script,  "up",   QString::number(QCoreApplication::applicationPid()),
+                "10809", mode,   "198.51.100.1"};
+    }
+    // Starts the helper straight (no launcher) and returns its first line.
+    QString startHelper(QProcess& p, const QString& mode = QStringLiteral("bypass")) {
+        p.start(QStringLiteral("ip"), helperCommand(scriptPath(), mode));
+        QUOLVA_WAIT_FOR(p.canReadLine() || p.state() == QProcess::NotRunning, 15000);
+        return QString::fromUtf8(p.readLine()).trimmed();
+    }
+    // The pids of the client namespace's processes with this name (as /proc shows it, 15 chars).
+    QStringList pidsNamed(const QString& comm) {
+        QStringList out;
+        for (const QString& pid : run(QStringLiteral("ip"), {"netns", "pids", m_client}).out.split('\n')) {
+            QFile f(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()).trimmed() == comm)
+                out << pid;
+        }
+        return out;
+    }
+    QString lockFile() {
+        return QStringLiteral("/run/quolva-tun.%1.lock")
+            .arg(inClient({"stat", "-L", "-c", "%i", "/proc/self/ns/net"}).out);
+    }
+    bool tunnelGone() { return inClient({"ip", "link", "show", "quolva0"}).code != 0; }
 
     static QString difference(const QString& before, const QString& after) {
         const QStringList b = before.split(QLatin1Char('\n')), a = after.split(QLatin1Char('\n'));
@@ -94,7 +129,7 @@ class TunnelNetnsTest : public QObject {
         s.findPrivilegeTool = [tools](const QString& name) -> std::optional<QString> {
             return tools + QLatin1Char('/') + name;
         };
-        s.scriptPath = QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
+        s.scriptPath = scriptPath();
         // The real ownership check where this checkout allows it; a clone in a folder that others
         // may write would fail it for reasons of its own.
         if (TunnelHelper::checkRootOwnership(s.scriptPath)) {
@@ -118,9 +153,7 @@ private Q_SLOTS:
         m_id = QString::number(QCoreApplication::applicationPid());
         m_client = QStringLiteral("qtc-") + m_id;
         m_lab = qEnvironmentVariable("QUOLVA_SOURCE_DIR") + QStringLiteral("/tests/engine/tunnel/lab.sh");
-        const QString script =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
-        QVERIFY2(QFileInfo(script).isExecutable(), qPrintable(script));
+        QVERIFY2(QFileInfo(scriptPath()).isExecutable(), qPrintable(scriptPath()));
         run(m_lab, {"sweep"}, 30000); // what runs that crashed left behind
         const Output up = run(m_lab, {"up", m_id, m_dir.path(), "10809"}, 30000);
         if (up.code != 0)
@@ -192,11 +225,54 @@ private Q_SLOTS:
         QCOMPARE(sent.out,
                  QString::fromLatin1(QCryptographicHash::hash(upload, QCryptographicHash::Sha256).toHex()));
 
+        const QString lock = lockFile();
+        QVERIFY2(QFileInfo::exists(lock), qPrintable(lock));
         runVoid(helper.stopTunnelHelper());
         QCOMPARE(exits, 0);
-        QUOLVA_WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
+        QUOLVA_WAIT_FOR(tunnelGone(), 10000);
         QCOMPARE(routes(), before);
         QCOMPARE(peerOverHttp(), QStringLiteral("192.0.2.1"));
+        QUOLVA_WAIT_FOR(!QFileInfo::exists(lock), 5000); // the lock file goes with the helper
+    }
+
+    // The LAN's resolvers (resolv.conf names fd00:51::2 and 192.0.2.2, on the link) are asked
+    // through the tunnel in both modes: nothing goes to port 53 on the physical link, and the
+    // resolver sees the query come from the proxy's side.
+    void systemResolversAskedThroughTunnel_data() {
+        QTest::addColumn<bool>("dnsThroughProxy");
+        QTest::newRow("tunnel") << true;
+        QTest::newRow("bypass") << false;
+    }
+    void systemResolversAskedThroughTunnel() {
+        QFETCH(bool, dnsThroughProxy);
+        if (QStandardPaths::findExecutable(QStringLiteral("tcpdump")).isEmpty())
+            QSKIP("tcpdump is not installed");
+        QCOMPARE(systemLookup(), QStringLiteral("192.0.2.1")); // without the tunnel: from the client
+        TunnelHelper helper;
+        helper.setSeams(seams());
+        QVERIFY2(runTask(helper.startTunnelHelper(dnsThroughProxy, {}, 10809, {"198.51.100.1"})),
+                 qPrintable(helper.lastError().value_or(QStringLiteral("cancelled"))));
+        const QString capture = m_dir.filePath(QStringLiteral("dns.pcap"));
+        QProcess tcpdump;
+        tcpdump.start(QStringLiteral("ip"), {"netns", "exec", m_client, "tcpdump", "-i", "qc" + m_id, "-nn",
+                                             "-U", "-w", capture, "port", "53"});
+        QByteArray said;
+        QUOLVA_WAIT_FOR((said += tcpdump.readAllStandardError()).contains("listening on") ||
+                            tcpdump.state() == QProcess::NotRunning,
+                        10000);
+        QCOMPARE(tcpdump.state(), QProcess::Running);
+        const QString answer = systemLookup();
+        const Output dig = inClient({"dig", "+short", "+tries=1", "+time=2", "probe.test", "A"});
+        tcpdump.terminate();
+        QVERIFY(tcpdump.waitForFinished(5000));
+        runVoid(helper.stopTunnelHelper());
+        QUOLVA_WAIT_FOR(tunnelGone(), 10000);
+
+        QCOMPARE(answer, QStringLiteral("192.0.2.2")); // asked from the proxy server's side
+        QVERIFY2(dig.out.endsWith(QLatin1String("192.0.2.2")), qPrintable(dig.out + dig.err));
+        const Output seen = run(QStringLiteral("tcpdump"), {"-nn", "-r", capture});
+        QCOMPARE(seen.code, 0);
+        QVERIFY2(seen.out.isEmpty(), qPrintable(seen.out));
     }
 
     void bypassKeepsPublicDnsOutside() {
@@ -235,41 +311,88 @@ private Q_SLOTS:
         QVERIFY2(after == before, qPrintable(difference(before, after)));
     }
 
-    // SIGTERM takes the tunnel down; after SIGKILL, which leaves the interface and its routes,
-    // the next helper clears them first and leaves nothing behind either.
+    // SIGTERM takes the tunnel down. SIGKILL of the helper and the forwarder together leaves
+    // nothing either: the route tables are as before, traffic flows directly, the lock file is
+    // gone, and the next helper starts at once.
+    void signalsLeaveNoRoute_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("tunnel") << "tunnel";
+        QTest::newRow("bypass") << "bypass";
+    }
     void signalsLeaveNoRoute() {
+        QFETCH(QString, mode);
         const QString before = routes();
-        const QString script =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
-        const QStringList command{"netns", "exec",   m_client,
-                                  script,  "up",     QString::number(QCoreApplication::applicationPid()),
-                                  "10809", "bypass", "198.51.100.1"};
-        auto startHelper = [&](QProcess& p) {
-            p.start(QStringLiteral("ip"), command);
-            QUOLVA_WAIT_FOR(p.canReadLine() || p.state() == QProcess::NotRunning, 15000);
-            return QString::fromUtf8(p.readLine()).trimmed();
-        };
         QProcess first;
-        QCOMPARE(startHelper(first), QStringLiteral("READY"));
+        QCOMPARE(startHelper(first, mode), QStringLiteral("READY"));
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
         QCOMPARE(first.exitCode(), 143);
         QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
 
         QProcess second;
-        QCOMPARE(startHelper(second), QStringLiteral("READY"));
-        second.kill();
+        QCOMPARE(startHelper(second, mode), QStringLiteral("READY"));
+        QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
+        const QStringList forwarders = pidsNamed(QStringLiteral("quolva-tun-forw"));
+        QCOMPARE(forwarders.size(), 1);
+        const QString lock = lockFile();
+        ::kill(pid_t(second.processId()), SIGKILL);
+        ::kill(pid_t(forwarders[0].toInt()), SIGKILL);
         QVERIFY(second.waitForFinished(10000));
-        QVERIFY(inClient({"ip", "-4", "route", "show", "proto", "151"})
-                    .out.contains(QLatin1String("198.51.100.1")));
+        QUOLVA_WAIT_FOR(tunnelGone(), 5000);
+        QUOLVA_WAIT_FOR(routes() == before, 5000);
+        QCOMPARE(peerOverHttp(), QStringLiteral("192.0.2.1"));
+        QCOMPARE(systemLookup(), QStringLiteral("192.0.2.1"));
+        QUOLVA_WAIT_FOR(!QFileInfo::exists(lock), 5000);
 
         QProcess third;
-        QCOMPARE(startHelper(third), QStringLiteral("READY"));
+        QCOMPARE(startHelper(third, mode), QStringLiteral("READY"));
         third.closeWriteChannel();
         QVERIFY(third.waitForFinished(10000));
         QCOMPARE(third.exitCode(), 0);
-        QUOLVA_WAIT_FOR(inClient({"ip", "link", "show", "quolva0"}).code != 0, 10000);
+        QUOLVA_WAIT_FOR(tunnelGone(), 10000);
         QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
+    }
+
+    // Root runs the forwarder only from a folder chain that no one but root can change: a copy
+    // of the helper in a folder that a group or another user may write is refused, before
+    // anything is changed.
+    void unsafeForwarderFolderRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("group-writable") << "chmod g+w";
+        QTest::newRow("other-writable") << "chmod o+w";
+        QTest::newRow("not owned by root") << "chown nobody";
+    }
+    void unsafeForwarderFolderRefused() {
+        QFETCH(QString, change);
+        // /run: a folder chain owned by root and writable by no one else, whatever the checkout.
+        QTemporaryDir base(QStringLiteral("/run/quolva-test-XXXXXX"));
+        QVERIFY(base.isValid());
+        QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                       QFile::ExeOther));
+        const QString folder = base.filePath(QStringLiteral("Hollrig"));
+        QCOMPARE(run(QStringLiteral("cp"), {"-a", QFileInfo(scriptPath()).absolutePath(), folder}).code, 0);
+        const QString script = folder + QStringLiteral("/quolva-tun.sh");
+        const QString before = routes();
+        {
+            QProcess safe;
+            safe.start(QStringLiteral("ip"), helperCommand(script));
+            QUOLVA_WAIT_FOR(safe.canReadLine() || safe.state() == QProcess::NotRunning, 15000);
+            QCOMPARE(QString::fromUtf8(safe.readLine()).trimmed(), QStringLiteral("READY"));
+            safe.closeWriteChannel();
+            QVERIFY(safe.waitForFinished(10000));
+            QUOLVA_WAIT_FOR(tunnelGone(), 10000);
+        }
+        QStringList command = change.split(QLatin1Char(' '));
+        const QString tool = command.takeFirst();
+        QCOMPARE(run(tool, command << folder).code, 0);
+        const Output o = run(QStringLiteral("ip"), helperCommand(script));
+        QCOMPARE(o.code, 1);
+        QCOMPARE(o.err.split(QLatin1Char('\n')).last(),
+                 QStringLiteral("quolva-tun: the forwarder's folder must be owned by root and writable by "
+                                "no one else: ") +
+                     folder);
+        QCOMPARE(routes(), before);
     }
 
     // Arguments are checked before anything is changed.
@@ -288,9 +411,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QString, reason);
         const QString before = routes();
-        const QString script =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
-        const Output o = inClient(QStringList{script} + args);
+        const Output o = inClient(QStringList{scriptPath()} + args);
         QCOMPARE(o.code, 1);
         QCOMPARE(o.err.split(QLatin1Char('\n')).last(), QStringLiteral("quolva-tun: ") + reason);
         QCOMPARE(routes(), before);

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 #include <nlohmann/json.hpp>
 
 using namespace quolva;
@@ -76,9 +77,11 @@ class VpnEngineTest : public QObject {
     QStringList m_calls; // "startCore", "stopCore", "apply http socks", "clear", "helper ...", "stopHelper"
     QStringList m_startedDocuments;
     QString m_startAnswer;
+    QStringList m_startAnswers; // taken one by one before m_startAnswer
     QString m_traffic;
     bool m_trafficThrows = false;
     QList<int> m_portRequests;
+    QList<QList<int>> m_portsAvoided;
     QHash<int, int> m_portAnswers; // preferred -> given; others are given as asked
     QHash<QString, QStringList> m_dns;
     bool m_helperAnswer = true;
@@ -128,16 +131,20 @@ class VpnEngineTest : public QObject {
 
     VpnEnginePlatform fakePlatform() {
         VpnEnginePlatform p;
-        p.pickFreePort = [this](int preferred) {
+        p.pickFreePort = [this](int preferred, const QList<int>& avoid) {
             m_portRequests << preferred;
-            return m_portAnswers.value(preferred, preferred);
+            m_portsAvoided << avoid;
+            int given = m_portAnswers.value(preferred, preferred);
+            while (avoid.contains(given))
+                given += 100;
+            return given;
         };
         p.resolveIpv4 = [this](QString host) { return fakeResolve(host); };
         p.detectPhysicalInterface = [this] { return fakeIface(); };
         p.startCore = [this](const QString& document) {
             m_calls << QStringLiteral("startCore");
             m_startedDocuments << document;
-            return m_startAnswer;
+            return m_startAnswers.isEmpty() ? m_startAnswer : m_startAnswers.takeFirst();
         };
         p.stopCore = [this] { m_calls << QStringLiteral("stopCore"); };
         p.readTraffic = [this]() -> QString {
@@ -186,6 +193,8 @@ private Q_SLOTS:
         m_calls.clear();
         m_startedDocuments.clear();
         m_startAnswer.clear();
+        m_startAnswers.clear();
+        m_portsAvoided.clear();
         m_traffic = QStringLiteral("0,0");
         m_trafficThrows = false;
         m_portRequests.clear();
@@ -255,6 +264,75 @@ private Q_SLOTS:
         QCOMPARE(pickFreePort(taken), taken);
         QVERIFY(!isPortFree(0));
         QVERIFY(!isPortFree(70000));
+    }
+
+    // The core binds UDP on the SOCKS port too: a port held for UDP only is not free. The ports
+    // picked instead are free for both, differ from each other and from what is to be avoided,
+    // and lie outside the ephemeral range, where an outgoing connection could take them first.
+    void realPortProbeChecksUdpAndKeepsOutOfEphemeralRange() {
+        const auto [low, high] = ephemeralPortRange();
+        QVERIFY(low >= 1 && low <= high && high <= 65535);
+        QUdpSocket udpHolder;
+        QVERIFY(udpHolder.bind(QHostAddress::LocalHost, 0));
+        const int udpTaken = udpHolder.localPort();
+        QVERIFY(!isPortFree(udpTaken));
+        QVERIFY(pickFreePort(udpTaken) != udpTaken);
+
+        // Two neighbouring ports below the ephemeral range, both held for TCP.
+        QTcpServer first, second;
+        int base = 20000;
+        while (!(first.listen(QHostAddress::LocalHost, quint16(base)) &&
+                 second.listen(QHostAddress::LocalHost, quint16(base + 1)))) {
+            first.close();
+            base += 2;
+            QVERIFY(base < low);
+        }
+        const int socks = pickFreePort(base);
+        const int http = pickFreePort(base + 1, {socks});
+        for (int port : {socks, http}) {
+            QVERIFY2(port != base && port != base + 1, qPrintable(QString::number(port)));
+            QVERIFY2(port < low || port > high, qPrintable(QString::number(port)));
+            QVERIFY(isPortFree(port));
+        }
+        QVERIFY(socks != http);
+        QVERIFY(pickFreePort(socks, {socks}) != socks); // avoided even when free
+    }
+
+    // When the core still finds a port taken, the start is tried once more on new ports, which
+    // avoid the ones that failed; a second failure ends the start.
+    void addressInUseRetriedOnceWithNewPorts_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("running");
+        const QString inUse = QStringLiteral("listen tcp 127.0.0.1:10809: bind: address already in use");
+        QTest::newRow("second start works") << QStringList{inUse, QString()} << true;
+        QTest::newRow("second start fails too") << QStringList{inUse, inUse, QString()} << false;
+    }
+    void addressInUseRetriedOnceWithNewPorts() {
+        QFETCH(QStringList, answers);
+        QFETCH(bool, running);
+        m_startAnswers = answers;
+        auto engine = makeEngine();
+        QCoro::waitFor(engine->startVPN(nodeDocument(), ConnectionType::proxy, std::nullopt, {}));
+        QCOMPARE(m_calls.count(QStringLiteral("startCore")), 2);
+        QCOMPARE(m_portsAvoided.size(), 4);
+        QCOMPARE(m_portsAvoided[0], QList<int>{});
+        QCOMPARE(m_portsAvoided[1], QList<int>{10809});
+        QCOMPARE(m_portsAvoided[2], (QList<int>{10809, 10810}));
+        QCOMPARE(m_portsAvoided[3], (QList<int>{10809, 10810, 10909}));
+        QCOMPARE(engine->socksPort(), 10909);
+        QCOMPARE(engine->httpPort(), 10910);
+        const Json retried = decode(m_startedDocuments.value(1));
+        QCOMPARE(retried["inbounds"][0]["port"].get<int>(), 10909);
+        QCOMPARE(retried["inbounds"][1]["port"].get<int>(), 10910);
+        QVERIFY(m_logs.contains(QStringLiteral("Starting xray-core on port 10909...")));
+        QCOMPARE(engine->running(), running);
+        QCOMPARE(m_logs.count(QStringLiteral("StartCore failed: ") + answers[0]), running ? 1 : 2);
+        if (running)
+            QCOMPARE(m_reports.value(0).state, ConnectionState::connected);
+        else
+            QCOMPARE(m_reports, QList<V2rayStatus>{zero(ConnectionState::disconnected)});
+        if (running)
+            QCoro::waitFor(engine->stopVpn());
     }
 
     void portChoice_data() {
@@ -767,6 +845,22 @@ private Q_SLOTS:
             decode(patchCoreConfig(QStringLiteral(R"({"inbounds":5})"), 1, 2, {}, QStringLiteral("eth1")));
         QCOMPARE(bare.dump(), std::string(R"({"inbounds":[{"tag":"http_proxy","listen":"127.0.0.1","port":2,)"
                                           R"("protocol":"http","settings":{"allowTransparent":false}}]})"));
+    }
+
+    // Every inbound of a configuration of the user's own listens on loopback only, whatever
+    // address it named or left out.
+    void patchKeepsEveryInboundOnLoopback() {
+        const QString custom = QStringLiteral(
+            R"({"inbounds":[{"protocol":"dokodemo-door","listen":"0.0.0.0","port":5353},)"
+            R"({"protocol":"vmess","port":443},{"protocol":"socks","listen":"::","port":1080},)"
+            R"({"protocol":"http","listen":"192.168.1.10","port":8080}]})");
+        const Json out = decode(patchCoreConfig(custom, 30001, 30002, {}, std::nullopt));
+        QCOMPARE(out["inbounds"].size(), std::size_t(4));
+        for (const Json& inbound : out["inbounds"])
+            QCOMPARE(inbound["listen"].get<std::string>(), "127.0.0.1");
+        QCOMPARE(out["inbounds"][0]["port"].get<int>(), 5353);
+        QCOMPARE(out["inbounds"][2]["port"].get<int>(), 30001);
+        QCOMPARE(out["inbounds"][3]["port"].get<int>(), 30002);
     }
 
     void patchLeavesUndecodableTextAlone_data() {

@@ -70,14 +70,21 @@ private Q_SLOTS:
     void customJsonKeepsItsMembersAndNulls_data() {
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("dns replaced in its place")
+        // The log section is the app's own in every document: no log file a configuration names.
+        const QString log =
+            QStringLiteral(R"("log":{"access":"","error":"","loglevel":"none","dnsLog":false})");
+        QTest::newRow("dns and log replaced in their place")
             << R"({"log":null,"dns":{"servers":["x"]},"outbounds":[{"protocol":"vmess","mux":null}]})"
-            << R"({"log":null,"dns":{"servers":["1.1.1.1","1.0.0.1"]},"outbounds":[{"protocol":"vmess","mux":null}]})";
-        QTest::newRow("dns appended last")
-            << R"({"routing":{"rules":[null]},"inbounds":[]})"
-            << R"({"routing":{"rules":[null]},"inbounds":[],"dns":{"servers":["1.1.1.1","1.0.0.1"]}})";
+            << R"({)" + log +
+                   R"(,"dns":{"servers":["1.1.1.1","1.0.0.1"]},"outbounds":[{"protocol":"vmess","mux":null}]})";
+        QTest::newRow("log files of its own")
+            << R"({"log":{"access":"/home/u/access.log","error":"/etc/x","loglevel":"debug"},"inbounds":[]})"
+            << R"({)" + log + R"(,"inbounds":[],"dns":{"servers":["1.1.1.1","1.0.0.1"]}})";
+        QTest::newRow("log and dns appended last") << R"({"routing":{"rules":[null]},"inbounds":[]})"
+                                                   << R"({"routing":{"rules":[null]},"inbounds":[],)" + log +
+                                                          R"(,"dns":{"servers":["1.1.1.1","1.0.0.1"]}})";
         QTest::newRow("surrounding blanks") << "  {}\n"
-                                            << R"({"dns":{"servers":["1.1.1.1","1.0.0.1"]}})";
+                                            << R"({)" + log + R"(,"dns":{"servers":["1.1.1.1","1.0.0.1"]}})";
     }
     void customJsonKeepsItsMembersAndNulls() {
         QFETCH(QString, config);

@@ -1,10 +1,12 @@
 #!/bin/bash
 # Two network namespaces for the tunnel tests and the benchmark, joined by one veth pair:
 #
-#   client qtc-ID: 192.0.2.1/24, default route via 192.0.2.2; a proxy core with a SOCKS inbound
-#                  on 127.0.0.1:SOCKS_PORT and a vmess outbound to the server
-#   server qts-ID: 192.0.2.2/24 and, on lo, 198.51.100.1 (the proxy server) and 198.51.100.10
-#                  (a host answering HTTP on 8080 and DNS on 53 with the caller's address)
+#   client qtc-ID: 192.0.2.1/24 and fd00:51::1/64, default route via 192.0.2.2; a proxy core with
+#                  a SOCKS inbound on 127.0.0.1:SOCKS_PORT and a vmess outbound to the server; its
+#                  resolv.conf names the LAN's resolvers fd00:51::2 and 192.0.2.2
+#   server qts-ID: 192.0.2.2/24 and fd00:51::2/64, a resolver on 192.0.2.2 answering with the
+#                  caller's address; on lo 198.51.100.1 (the proxy server) and 198.51.100.10 (a
+#                  host answering HTTP on 8080 and DNS on 53 with the caller's address)
 #
 # Only documentation ranges are used, and nothing leaves the two namespaces.
 #
@@ -32,6 +34,7 @@ server=qts-$id
 here=$(dirname "$(readlink -f "$0")")
 
 down() {
+    rm -rf "/etc/netns/$client"
     for ns in "$client" "$server"; do
         if ip netns list | grep -qw "^$ns"; then
             pids=$(ip netns pids "$ns")
@@ -76,9 +79,15 @@ up() {
     # and make a route table taken before it differ from one taken after.
     ip netns exec "$client" sh -c "echo 0 >/proc/sys/net/ipv6/conf/qc$id/accept_dad" 2>/dev/null
     ip netns exec "$server" sh -c "echo 0 >/proc/sys/net/ipv6/conf/qs$id/accept_dad" 2>/dev/null
+    ip -n "$client" addr add fd00:51::1/64 dev "qc$id" nodad
+    ip -n "$server" addr add fd00:51::2/64 dev "qs$id" nodad
     ip -n "$client" link set "qc$id" up
     ip -n "$server" link set "qs$id" up
     ip -n "$client" route add default via 192.0.2.2 || return 1
+    # "ip netns exec" shows programs in the client namespace this file as /etc/resolv.conf.
+    mkdir -p "/etc/netns/$client" &&
+        printf 'nameserver fd00:51::2\nnameserver 192.0.2.2\noptions timeout:2 attempts:1\n' \
+            >"/etc/netns/$client/resolv.conf" || return 1
 
     local uuid
     uuid=$(cat /proc/sys/kernel/random/uuid)
@@ -99,9 +108,12 @@ EOF
     ip netns exec "$server" setsid v2ray -config "$dir/server.json" </dev/null >"$dir/server.log" 2>&1 &
     ip netns exec "$server" setsid python3 "$here/peer_server.py" 198.51.100.10 </dev/null \
         >"$dir/peer.log" 2>&1 &
+    ip netns exec "$server" setsid python3 "$here/peer_server.py" 192.0.2.2 </dev/null \
+        >"$dir/resolver.log" 2>&1 &
     ip netns exec "$client" setsid v2ray -config "$dir/client.json" </dev/null >"$dir/client.log" 2>&1 &
     wait_port "$server" t 198.51.100.1 10086 && wait_port "$server" t 198.51.100.10 8080 &&
-        wait_port "$server" u 198.51.100.10 53 && wait_port "$client" t 127.0.0.1 "$socks"
+        wait_port "$server" u 198.51.100.10 53 && wait_port "$server" u 192.0.2.2 53 &&
+        wait_port "$client" t 127.0.0.1 "$socks"
 }
 
 case $cmd in
