@@ -1,22 +1,15 @@
 #include "AppFrame.h"
 
-#include "AppSettingsModel.h"
 #include "DeploymentSettings.h"
-#include "FirstRun.h"
 #include "Fonts.h"
 #include "MessageTable.h"
 #include "ModalSudoPasswordPrompt.h"
 #include "Navigator.h"
 #include "PreferenceStore.h"
-#include "TextsBridge.h"
-#include "Theme.h"
 #include "WebPageRoute.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QQmlApplicationEngine>
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
@@ -26,26 +19,6 @@
 namespace quolva {
 
 namespace {
-
-AppSettingsModel* g_settings = nullptr;
-
-// Re-applies the theme when the desktop's palette changes.
-class PaletteWatcher : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ApplicationPaletteChange && g_settings)
-            Theme::instance()->setDark(g_settings->isDarkMode(platformIsDark()));
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void applySettings() {
-    if (!g_settings)
-        return;
-    Theme::instance()->setDark(g_settings->isDarkMode(platformIsDark()));
-    setAppTextsLanguage(g_settings->localeCode());
-}
 
 QUrl screenOrPlaceholder(const QString& resource) {
     return QFile::exists(QLatin1Char(':') + resource) ? QUrl(QStringLiteral("qrc:") + resource) : QUrl();
@@ -58,40 +31,6 @@ void prepareWebEngine() {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QtWebEngineQuick::initialize();
-}
-
-bool platformIsDark() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-}
-
-AppSettingsModel* readSettingsModel() {
-    if (g_settings)
-        return g_settings;
-    g_settings = AppSettingsModel::createSettingsModel(QCoreApplication::instance());
-    QObject::connect(g_settings, &ViewModelBase::changed, g_settings, &applySettings);
-    QCoreApplication::instance()->installEventFilter(new PaletteWatcher(g_settings));
-    FirstRun::instance()->setLocaleHooks([] { return g_settings ? g_settings->localeCode() : QString(); },
-                                         [](const QString& code) {
-                                             if (g_settings)
-                                                 g_settings->setAppLocale(code);
-                                         });
-    applySettings();
-    return g_settings;
-}
-
-void registerSettingsProvider() {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    qmlRegisterSingletonType<AppSettingsModel>(
-        "Quolva.Settings", 1, 0, "AppSettings", [](QQmlEngine*, QJSEngine*) -> QObject* {
-            AppSettingsModel* model = readSettingsModel();
-            QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
-            return model;
-        });
 }
 
 void registerAppRoutes() {
@@ -134,7 +73,6 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
         qCritical("quolva: the preference store could not be opened");
         co_return false;
     }
-    registerSettingsProvider();
     registerAppRoutes();
     setSupportChannelHandle(deployment().contactTelegramHandle);
     prepareQmlEngine(engine);

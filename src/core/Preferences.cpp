@@ -7,37 +7,21 @@
 
 namespace quolva {
 
-namespace {
-int readIntInRange(const char* name, int defaultValue, int low, int high)
-{
-    const auto value = readIntPref(QString::fromLatin1(name));
-    if (!value || *value < low || *value > high)
-        return defaultValue;
-    return int(*value);
-}
-} // namespace
-
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-bool readAutoConnect() { return readBoolPref(prefs::kIsAutoConnect, false); }
-bool readAutoUpdateServer() { return readBoolPref(prefs::kIsAutoUpdateServer, true); }
-qint64 readAutoUpdateMinutes() { return readIntPref(prefs::kAutoUpdateMinutes).value_or(660); }
-bool readLoadBalanced() { return readBoolPref(prefs::kIsLoadBalanced, false); }
-bool readOptimizeRouting() { return readBoolPref(prefs::kIsOptimizeRouting, true); }
-int readLoadBalanceProfile() { return readIntInRange(prefs::kLoadBalancingProfileIndex, 0, 0, 2); }
-int readPingMode() { return int(readIntPref(prefs::kPingUsedConnect).value_or(1)); }
-int readDnsPreset() { return readIntInRange(prefs::kDnsCustom, 0, 0, 3); }
 int readSelectedServerIndex() { return int(readIntPref(prefs::kDataIndex).value_or(-1)); }
 
-bool isServerListFresh()
-{
-    const auto stamp = readIntPref(prefs::kTimeServer);
-    if (!stamp)
-        return false;
-    return nowMs() - *stamp < readAutoUpdateMinutes() * 60000;
+std::optional<qint64> readServerUpdateTime() {
+    return readIntPref(prefs::kTimeServer);
+}
+
+QCoro::Task<bool> saveSelectedServerIndex(int index) {
+    const QString key = QString::fromLatin1(prefs::kDataIndex);
+    const bool written = co_await setIntPref(key, index);
+    co_return written;
 }
 
 QCoro::Task<bool> saveServerUpdateTime(qint64 msSinceEpoch)

@@ -1,26 +1,21 @@
 #pragma once
 
 // Named readers and writers of the preference entries that several areas share,
-// each with the default that applies when the entry is missing.
+// each with the default that applies when the entry is missing. The user's
+// settings are read and written in src/settings (StoredSettings.h).
 
 #include <QCoroTask>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 namespace quolva {
 
-bool readAutoConnect();            // IS_AUTO_CONNECT, false
-bool readAutoUpdateServer();       // IS_AUTO_UPDATE_SERVER, true
-qint64 readAutoUpdateMinutes();    // auto_update_minutes, 660
-bool isServerListFresh();          // TIME_SERVER younger than auto_update_minutes
-bool readLoadBalanced();           // IS_LOAD_BALANCED, false
-bool readOptimizeRouting();        // IS_OPTIMIZE_ROUTING, true
-int readLoadBalanceProfile();      // LOAD_BALANCING_PROFILE_INDEX, 0 outside 0..2
-int readPingMode();                // ping_used_connect, 1
-int readDnsPreset();               // DNSCustom, 0 outside 0..3
-int readSelectedServerIndex();     // DATA_INDEX, -1
+int readSelectedServerIndex();                // DATA_INDEX, -1
+std::optional<qint64> readServerUpdateTime(); // TIME_SERVER, none
 
+QCoro::Task<bool> saveSelectedServerIndex(int index);
 QCoro::Task<bool> saveServerUpdateTime(qint64 msSinceEpoch);
 QCoro::Task<bool> saveSubscribeInfo(const QString& jsonText);
 QCoro::Task<bool> saveIsLoginWeb(bool value);

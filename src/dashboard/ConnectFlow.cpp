@@ -6,6 +6,7 @@
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "Preferences.h"
+#include "StoredSettings.h"
 #include "SubscriptionInfo.h"
 #include "ToastService.h"
 

@@ -9,6 +9,8 @@
 #include "PlanDialog.h"
 #include "PreferenceStore.h"
 #include "Preferences.h"
+#include "SettingsProvider.h"
+#include "StoredSettings.h"
 #include "ToastService.h"
 
 #include <QDateTime>
@@ -94,15 +96,10 @@ void DashboardState::initDashboard(QQuickItem* page) {
     m_initialised = true;
     m_mounted = true;
 
-    // The app's settings model when the page runs in the app (AppSettings of
-    // Quolva.Settings); without one the stored settings are read at each use.
-    if (!m_settings) {
-        if (QQmlEngine* engine = qmlEngine(this)) {
-            const int settingsType = qmlTypeId("Quolva.Settings", 1, 0, "AppSettings");
-            if (settingsType >= 0)
-                setSettingsObject(engine->singletonInstance<QObject*>(settingsType));
-        }
-    }
+    // The app's settings model when the page runs in the app; without one the
+    // stored settings are read at each use.
+    if (!m_settings)
+        setSettingsObject(settingsModelIfCreated());
 
     const QPointer<DashboardState> self(this);
     m_connect.start(

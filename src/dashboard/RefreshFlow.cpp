@@ -3,9 +3,8 @@
 #include "AppStrings.h"
 #include "DashboardServices.h"
 #include "Navigator.h"
-#include "PreferenceKeys.h"
-#include "PreferenceStore.h"
 #include "Preferences.h"
+#include "StoredSettings.h"
 #include "SubscriptionInfo.h"
 #include "TimedWaits.h"
 #include "ToastService.h"
@@ -43,7 +42,7 @@ QCoro::Task<std::optional<bool>> RefreshFlow::manualRefresh() {
     const QPointer<RefreshFlow> self(this);
     m_busy = true;
     m_page.setStateIfMounted([this] { m_updating = true; });
-    const std::optional<qint64> before = readIntPref(QString::fromLatin1(prefs::kTimeServer));
+    const std::optional<qint64> before = readServerUpdateTime();
     const auto sessionExpired = std::make_shared<bool>(false);
     const DashboardServices& services = dashboardServices();
 
@@ -80,7 +79,7 @@ QCoro::Task<std::optional<bool>> RefreshFlow::manualRefresh() {
                 } else if (verdict == SubscriptionVerdict::expired) {
                     showToast(ToastType::info, strings.homeSubscriptionExpired());
                     outcome = false;
-                } else if (readIntPref(QString::fromLatin1(prefs::kTimeServer)) != before) {
+                } else if (readServerUpdateTime() != before) {
                     showToast(ToastType::info, strings.homeRefreshSuccess());
                     outcome = true;
                 } else {

@@ -1,8 +1,6 @@
 #include "VpnEngine.h"
 
 #include "ExecutableLookup.h"
-#include "PreferenceKeys.h"
-#include "PreferenceStore.h"
 #include "TimedWaits.h"
 
 #include <QCoroFuture>
@@ -105,32 +103,6 @@ void collectOutboundServerHosts(const QString& config, QStringList& hosts) {
 }
 
 } // namespace
-
-QString connectionTypeName(ConnectionType type) {
-    switch (type) {
-    case ConnectionType::proxy:
-        return QStringLiteral("proxy");
-    case ConnectionType::systemProxy:
-        return QStringLiteral("systemProxy");
-    case ConnectionType::vpn:
-        return QStringLiteral("vpn");
-    }
-    return QStringLiteral("systemProxy");
-}
-
-ConnectionType parseConnectionType(const QString& text) {
-    for (const ConnectionType type :
-         {ConnectionType::proxy, ConnectionType::systemProxy, ConnectionType::vpn}) {
-        if (connectionTypeName(type) == text)
-            return type;
-    }
-    return ConnectionType::systemProxy;
-}
-
-ConnectionType readConnectionType() {
-    return parseConnectionType(
-        readEncryptedString(QString::fromLatin1(prefs::kConnectionType)).value_or(QString()));
-}
 
 QString connectionStateName(ConnectionState state) {
     return state == ConnectionState::connected ? QStringLiteral("connected") : QStringLiteral("disconnected");

@@ -6,6 +6,7 @@
 // applied) and stops it in the reverse order. It never throws to its caller:
 // every outcome reaches the owner through the status and log callbacks.
 
+#include "ConnectionType.h"
 #include "SystemProxy.h"
 
 #include <QCoroTask>
@@ -20,14 +21,6 @@
 #include <optional>
 
 namespace quolva {
-
-// Stored by value name under CONNECTION_TYPE; the order is the settings screen's.
-enum class ConnectionType { proxy, systemProxy, vpn };
-QString connectionTypeName(ConnectionType type);
-// The first type whose value name equals the text exactly; systemProxy otherwise.
-ConnectionType parseConnectionType(const QString& text);
-// CONNECTION_TYPE from the preference store (missing reads as the empty text).
-ConnectionType readConnectionType();
 
 enum class ConnectionState { connected, disconnected };
 QString connectionStateName(ConnectionState state); // "connected"

@@ -1,6 +1,6 @@
 #include "ConfigMessages.h"
 #include "NodeConfigDocument.h"
-#include "Preferences.h"
+#include "StoredSettings.h"
 
 #include <array>
 

@@ -107,38 +107,7 @@ private Q_SLOTS:
         QCOMPARE(readEncryptedString(prefs::kAuthData), std::nullopt);
     }
 
-    void readersApplyTheirDefaultsAndRanges()
-    {
-        QCOMPARE(readSelectedServerIndex(), -1);
-        QCOMPARE(readLoadBalanceProfile(), 0);
-        QCOMPARE(readDnsPreset(), 0);
-        QCOMPARE(readPingMode(), 1);
-        QCOMPARE(readAutoUpdateMinutes(), qint64(660));
-        QVERIFY(readOptimizeRouting());
-        QVERIFY(readAutoUpdateServer());
-        QVERIFY(!readAutoConnect());
-        QVERIFY(!readLoadBalanced());
-
-        QVERIFY(QCoro::waitFor(setIntPref(prefs::kLoadBalancingProfileIndex, 5)));
-        QVERIFY(QCoro::waitFor(setIntPref(prefs::kDnsCustom, -1)));
-        QCOMPARE(readLoadBalanceProfile(), 0);
-        QCOMPARE(readDnsPreset(), 0);
-        QVERIFY(QCoro::waitFor(setIntPref(prefs::kLoadBalancingProfileIndex, 2)));
-        QVERIFY(QCoro::waitFor(setIntPref(prefs::kDnsCustom, 3)));
-        QCOMPARE(readLoadBalanceProfile(), 2);
-        QCOMPARE(readDnsPreset(), 3);
-    }
-
-    void serverListFreshnessFollowsAutoUpdateMinutes()
-    {
-        QVERIFY(!isServerListFresh());
-        QVERIFY(QCoro::waitFor(saveServerUpdateTime(nowMs() - 659 * 60000LL)));
-        QVERIFY(isServerListFresh());
-        QVERIFY(QCoro::waitFor(saveServerUpdateTime(nowMs() - 660 * 60000LL)));
-        QVERIFY(!isServerListFresh());
-        QVERIFY(QCoro::waitFor(setIntPref(prefs::kAutoUpdateMinutes, 700)));
-        QVERIFY(isServerListFresh());
-    }
+    void selectedServerIndexDefaultsToTheAutomaticChoice() { QCOMPARE(readSelectedServerIndex(), -1); }
 
     void serverListIsAnArrayOfTexts()
     {

@@ -19,6 +19,8 @@
 #include "PreferenceStore.h"
 #include "Preferences.h"
 #include "ServerList.h"
+#include "SettingsProvider.h"
+#include "StoredSettings.h"
 #include "TextsBridge.h"
 #include "Theme.h"
 #include "ToastService.h"
@@ -335,7 +337,6 @@ private Q_SLOTS:
         const QString machine =
             writeTestFile(m_pages, QStringLiteral("machine-id"), "5f3c0e1d2b7a4c9e8d6f1a2b3c4d5e6f\n");
         setDeviceIdentitySources({{release}, machine});
-        registerSettingsProvider();
         readSettingsModel()->setAppLocale(QStringLiteral("en"));
 
         // The update check belongs to a later screen; counted here.

@@ -214,32 +214,6 @@ private Q_SLOTS:
         m_stopDelay = 0ms;
     }
 
-    void connectionTypeFromItsStoredName_data() {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<bool>("present");
-        QTest::addColumn<ConnectionType>("expected");
-        QTest::newRow("proxy") << "proxy" << true << ConnectionType::proxy;
-        QTest::newRow("systemProxy") << "systemProxy" << true << ConnectionType::systemProxy;
-        QTest::newRow("vpn") << "vpn" << true << ConnectionType::vpn;
-        QTest::newRow("case differs") << "VPN" << true << ConnectionType::systemProxy;
-        QTest::newRow("blank around") << " vpn" << true << ConnectionType::systemProxy;
-        QTest::newRow("unknown") << "RoruZed" << true << ConnectionType::systemProxy;
-        QTest::newRow("missing") << "" << false << ConnectionType::systemProxy;
-    }
-    void connectionTypeFromItsStoredName() {
-        QFETCH(QString, stored);
-        QFETCH(bool, present);
-        QFETCH(ConnectionType, expected);
-        QTemporaryDir dir;
-        resetPreferenceStoreForTesting();
-        QVERIFY(QCoro::waitFor(openPreferenceStore(dir.filePath(QStringLiteral("preferences.json")))));
-        if (present)
-            QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kConnectionType, stored)));
-        QCOMPARE(readConnectionType(), expected);
-        QCOMPARE(parseConnectionType(connectionTypeName(expected)), expected);
-        resetPreferenceStoreForTesting();
-    }
-
     void statusTextForm() {
         V2rayStatus status{
             std::chrono::microseconds(3723004005LL), ConnectionState::connected, 0, 0, 1234, 56};

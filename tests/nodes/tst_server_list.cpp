@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <QTest>
+#include <StoredSettings.h>
 
 using namespace quolva;
 

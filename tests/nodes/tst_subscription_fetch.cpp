@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <StoredSettings.h>
 
 using namespace quolva;
 using namespace quolva::test;

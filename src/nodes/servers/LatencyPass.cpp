@@ -1,7 +1,7 @@
 #include "LatencyPass.h"
 
 #include "LatencyTest.h"
-#include "Preferences.h"
+#include "StoredSettings.h"
 
 #include <QCoroTimer>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "CoreLibrary.h"
 #include "NodeConfigDocument.h"
-#include "Preferences.h"
 #include "ProxyNode.h"
 #include "ShareLink.h"
+#include "StoredSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>

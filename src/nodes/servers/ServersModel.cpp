@@ -1,10 +1,11 @@
 #include "ServersModel.h"
 
+#include "AppSettingsModel.h"
 #include "Navigator.h"
 #include "NodeTexts.h"
-#include "PreferenceKeys.h"
-#include "PreferenceStore.h"
 #include "Preferences.h"
+#include "SettingsProvider.h"
+#include "StoredSettings.h"
 #include "ToastService.h"
 
 #include <QMetaEnum>
@@ -15,6 +16,13 @@
 namespace quolva {
 
 namespace {
+
+// Through the app's settings model when there is one, so that its listeners see the change.
+QCoro::Task<bool> storeLoadBalanceProfile(int index) {
+    if (AppSettingsModel* settings = settingsModelIfCreated())
+        return settings->setLoadBalanceProfile(index);
+    return saveLoadBalanceProfile(index);
+}
 
 QString messageOf(const std::exception_ptr& error) {
     try {
@@ -293,9 +301,7 @@ QCoro::Task<> ServersModel::selectServerAt(int index) {
     }
     const bool balance = m_balanceMode;
     if (!m_preview) {
-        const QString key =
-            QString::fromLatin1(balance ? prefs::kLoadBalancingProfileIndex : prefs::kDataIndex);
-        QCoro::Task<bool> storing = setIntPref(key, index);
+        QCoro::Task<bool> storing = balance ? storeLoadBalanceProfile(index) : saveSelectedServerIndex(index);
         co_await storing;
     }
     if (!self)

@@ -8,15 +8,13 @@ Q_LOGGING_CATEGORY(lcViewModel, "quolva.viewmodel", QtInfoMsg)
 
 namespace quolva {
 
-void ViewModelBase::notifyViewModel()
-{
+void ViewModelBase::notifyViewModel() {
     qCDebug(lcViewModel, "view model notifyListeners");
     if (!m_disposed)
         Q_EMIT changed();
 }
 
-void ViewModelBase::disposeViewModel()
-{
+void ViewModelBase::disposeViewModel() {
     m_disposed = true;
     qCDebug(lcViewModel, "view model dispose");
     disconnect(this, &ViewModelBase::changed, nullptr, nullptr);

@@ -2,6 +2,7 @@
 
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
+#include "ValueNames.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +12,7 @@ namespace quolva {
 namespace {
 using Json = nlohmann::ordered_json;
 
-constexpr std::array kMatcherNames = {"domain", "full", "keyword", "geoSite", "geoIp"};
+constexpr std::array<const char*, 5> kMatcherNames = {"domain", "full", "keyword", "geoSite", "geoIp"};
 
 // A member as text: strings as they are, numbers and truth values in their JSON
 // form; missing or null as none.
@@ -33,17 +34,13 @@ bool isKnownStrategy(const QString& s) {
 } // namespace
 
 QString matcherTypeName(RoutingMatcherType type) {
-    return QString::fromLatin1(kMatcherNames[std::size_t(type)]);
+    return valueName(kMatcherNames, type);
 }
 
 RoutingMatcherType matcherTypeByName(const std::optional<QString>& name) {
-    if (name) {
-        for (std::size_t i = 0; i < kMatcherNames.size(); ++i) {
-            if (*name == QLatin1String(kMatcherNames[i]))
-                return RoutingMatcherType(i);
-        }
-    }
-    return RoutingMatcherType::domain;
+    if (!name)
+        return RoutingMatcherType::domain;
+    return valueByName<RoutingMatcherType>(kMatcherNames, *name).value_or(RoutingMatcherType::domain);
 }
 
 QString RoutingRule::coreValue() const {
