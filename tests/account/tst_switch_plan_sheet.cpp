@@ -207,10 +207,15 @@ private Q_SLOTS:
     }
 
     void oneSwitchAtATimeThenTheSheetClosesWithTrue() {
-        m_backend.setAnswer(subscriptionListPath(),
-                            FakeAnswer::json({{"data", json::array({subscription(1, 15, "Premium"),
-                                                                    subscription(2, 3, "Basic"),
-                                                                    subscription(3, 16, "Family")})}}));
+        m_backend.setAnswer(
+            subscriptionListPath(),
+            FakeAnswer::json(
+                {{"data", json::array({subscription(1, 15, "Premium"), subscription(2, 3, "Basic"),
+                                       subscription(3, 16, "Family"), [] {
+                                           json noId = subscription(4, 17, "Trial");
+                                           noId.erase("id");
+                                           return noId;
+                                       }()})}}));
         AuthUi ui;
         // The opener's redraw, counted.
         QJSEngine* engine = qmlEngine(ui.view->root);
@@ -223,7 +228,10 @@ private Q_SLOTS:
         waitSheetShown(ui, QStringLiteral("switchPlan-sheet"));
         QQuickItem* sheet = ui.item(QStringLiteral("switchPlan-sheet"));
         auto* model = qobject_cast<SwitchPlanModel*>(sheet->property("model").value<QObject*>());
-        QTRY_COMPARE(model->rows().size(), 3);
+        QTRY_COMPARE(model->rows().size(), 4);
+        // A subscription without an id has nothing to switch to.
+        QVERIFY(ui.item(QStringLiteral("switchPlan-row-3")));
+        QVERIFY(!ui.shown(QStringLiteral("switchPlan-row-3-switch")));
 
         // Row 0 is active (subscription 1): a badge and no button.
         QVERIFY(ui.shown(QStringLiteral("switchPlan-row-0-active")));
@@ -261,7 +269,7 @@ private Q_SLOTS:
 
         // The next opening shows the new active row.
         SwitchPlanModel* reopened = openSheet(ui);
-        QTRY_COMPARE(reopened->rows().size(), 3);
+        QTRY_COMPARE(reopened->rows().size(), 4);
         QVERIFY(ui.shown(QStringLiteral("switchPlan-row-2-active")));
         QVERIFY(!ui.shown(QStringLiteral("switchPlan-row-0-active")));
     }

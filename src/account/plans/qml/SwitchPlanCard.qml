@@ -67,7 +67,8 @@ SurfaceCard {
             id: button
             objectName: root.objectName + "-switch"
             Accessible.name: Texts.text("switchPlanSwitchTo")
-            visible: !root.active
+            // A subscription the backend sent without an id cannot be switched to.
+            visible: !root.active && root.switchAction !== null
             Layout.fillWidth: true
             Layout.topMargin: 16
             radius: 14
