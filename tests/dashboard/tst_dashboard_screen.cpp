@@ -658,6 +658,24 @@ private Q_SLOTS:
         QCOMPARE(readSelectedServerIndex(), 2);
     }
 
+    // A refresh on the servers screen stores a new list; back on the dashboard
+    // without a choice, the card shows (and would connect with) the new list.
+    void serversScreenRefreshReachesTheDashboard() {
+        m_subscription = m_vmess.link(QStringLiteral("Before")).toUtf8().toBase64();
+        openDashboard();
+        QCOMPARE(textOf(QStringLiteral("dashboard-server-title")), QStringLiteral("Before"));
+        tap(QStringLiteral("dashboard-change-server"));
+        waitStackIdle();
+        QTRY_VERIFY(item(QStringLiteral("servers-row-0")));
+        m_subscription = m_vmess.link(QStringLiteral("After")).toUtf8().toBase64();
+        tap(QStringLiteral("servers-refresh"));
+        QTRY_VERIFY_WITH_TIMEOUT(toastShown(QStringLiteral("Update Server Successfully !!")), 8000);
+        tap(QStringLiteral("servers-back"));
+        waitStackIdle();
+        QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
+        QTRY_COMPARE(textOf(QStringLiteral("dashboard-server-title")), QStringLiteral("After"));
+    }
+
     // Connected in balance mode: a new profile is stored and announced for the
     // next connection.
     void changeProfileWhileConnected() {
