@@ -254,6 +254,11 @@ bool Navigator::pop(const QVariant& result) {
     }
     if (!m_stack || depth() <= 1)
         return false;
+    if (const QObject* page = topPage()) {
+        const QVariant canLeave = page->property("canLeave");
+        if (canLeave.isValid() && !canLeave.toBool())
+            return false;
+    }
     for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it) {
         if (!it->removed && it->item) {
             it->removed = true;

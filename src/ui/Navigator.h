@@ -93,7 +93,8 @@ public:
     Q_INVOKABLE void openMessagePage(const QString& title, const QString& message);
 
     // Closes the top route (the top modal, else the top page) with a result.
-    // The last page of the stack is never closed.
+    // The last page of the stack is never closed, nor a page whose property
+    // canLeave is false (a page that must not be left while it works).
     Q_INVOKABLE bool pop(const QVariant& result = QVariant());
     // pop() on behalf of a view: nothing happens when the view is gone or no
     // longer inside a shown route.
