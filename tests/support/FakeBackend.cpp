@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace quolva::test {
 
@@ -301,11 +302,42 @@ bool FakeBackend::authorised(const RecordedRequest& request) const {
            QString::fromUtf8(request.header("authorization")) == token;
 }
 
+void FakeBackend::registerCallingDevice(const RecordedRequest& request) {
+    const QString hwid = QString::fromLatin1(request.header("X-Hwid"));
+    if (!m_account.registerCallingDevices || hwid.size() < 12)
+        return;
+    // The service keeps the first and last six characters of the id.
+    const std::string hint = (hwid.left(6) + hwid.right(6)).toStdString();
+    const std::string address = request.peerAddress.toStdString();
+    for (json& device : m_account.devices) {
+        if (device.value("hwid_hint", "") == hint) {
+            device["last_ip"] = address;
+            device["last_seen_at"] = nowSeconds();
+            return;
+        }
+    }
+    qint64 nextId = 1;
+    for (const json& device : m_account.devices)
+        nextId = std::max<qint64>(nextId, device.value("id", qint64(0)) + 1);
+    const qint64 now = nowSeconds();
+    m_account.devices.append(json{{"id", nextId},
+                                  {"subscription_id", 1},
+                                  {"hwid_hint", hint},
+                                  {"device_name", request.header("X-Device").toStdString()},
+                                  {"first_ip", address},
+                                  {"first_seen_at", now},
+                                  {"last_ip", address},
+                                  {"last_seen_at", now},
+                                  {"created_at", now},
+                                  {"updated_at", now}});
+}
+
 void FakeBackend::installDefaultRoutes() {
     const auto signedIn = [this](FakeHandler handler) -> FakeHandler {
         return [this, handler](const RecordedRequest& request) {
             if (!authorised(request))
                 return FakeAnswer::error(403, QStringLiteral("Not logged in or session expired"));
+            registerCallingDevice(request);
             return handler(request);
         };
     };

@@ -70,7 +70,12 @@ struct FakeAccount {
                        "trojan://fake-password@127.0.0.1:20444?security=tls&sni=localhost#Test%20Trojan\n");
     SubscriptionLayers subscriptionLayers;
     bool captchaEnabled = false;
+    // The devices logged in to the account, as the device list answers them.
     QList<nlohmann::ordered_json> devices;
+    // When set, every signed-in request adds its sender (X-Hwid, X-Device) to the
+    // devices unless one with its hint is listed, and stamps its activity: the demo
+    // machine shows up in its own list like on the real service.
+    bool registerCallingDevices = false;
 };
 
 // A small HTTPS backend on 127.0.0.1 for tests and the demo. Its certificate is issued
@@ -148,6 +153,7 @@ private:
     FakeAnswer answerFor(const RecordedRequest& request) const;
     void send(QSslSocket* socket, const RecordedRequest& request, const FakeAnswer& answer, bool close);
     bool authorised(const RecordedRequest& request) const;
+    void registerCallingDevice(const RecordedRequest& request);
 
     Options m_options;
     TestCertificate m_certificate;

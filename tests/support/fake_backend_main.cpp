@@ -71,6 +71,8 @@ int main(int argc, char* argv[]) {
         backend.account().email = parser.value(emailOption);
     if (parser.isSet(passwordOption))
         backend.account().password = parser.value(passwordOption);
+    // The demo machine appears in the account's device list once it signs in.
+    backend.account().registerCallingDevices = true;
     // Password reset codes: Send issues a fixed code that the reset then accepts.
     const quolva::test::AccountAnswers accountAnswers(backend);
     if (!backend.start(static_cast<quint16>(port))) {

@@ -32,7 +32,8 @@ bool isCurrentDevice(const UserDevice& device, const QString& currentHwid) {
         return true;
     if (current.size() < 12)
         return false;
-    return hint == current.left(12) || hint == current.right(12) || hint == current.left(6) + current.right(6);
+    return hint == current.left(12) || hint == current.right(12) ||
+           hint == current.left(6) + current.right(6);
 }
 
 QString cleanDeviceName(const UserDevice& device) {
@@ -82,7 +83,8 @@ UserDevicePlatform devicePlatformOf(const UserDevice& device) {
 QString devicePlatformLabel(const UserDevice& device) {
     static const QRegularExpression macVersion(QStringLiteral("\\bmacOS(?:\\s+Version)?(?:\\s+([^\\s(]+))?"),
                                                kCaseless);
-    static const QRegularExpression androidVersion(QStringLiteral("\\bAndroid(?:\\s+([^\\s(]+))?"), kCaseless);
+    static const QRegularExpression androidVersion(QStringLiteral("\\bAndroid(?:\\s+([^\\s(]+))?"),
+                                                   kCaseless);
     static const QRegularExpression appleMobileVersion(QStringLiteral("\\b(?:iPadOS|iOS)(?:\\s+([^\\s(]+))?"),
                                                        kCaseless);
     const QString cleaned = cleanDeviceName(device);
@@ -96,8 +98,8 @@ QString devicePlatformLabel(const UserDevice& device) {
     case UserDevicePlatform::android:
         return withVersion(QStringLiteral("Android"), versionIn(cleaned, androidVersion));
     case UserDevicePlatform::ios: {
-        const QString label =
-            cleaned.toLower().contains(QLatin1String("ipados")) ? QStringLiteral("iPadOS") : QStringLiteral("iOS");
+        const QString label = cleaned.toLower().contains(QLatin1String("ipados")) ? QStringLiteral("iPadOS")
+                                                                                  : QStringLiteral("iOS");
         return withVersion(label, versionIn(cleaned, appleMobileVersion));
     }
     case UserDevicePlatform::unknown:

@@ -87,9 +87,8 @@ std::optional<QList<UserDevice>> parseDeviceList(const json& answer) {
         if (device.id >= 1 && device.subscriptionId >= 1)
             devices.append(std::move(device));
     }
-    std::stable_sort(devices.begin(), devices.end(), [](const UserDevice& a, const UserDevice& b) {
-        return a.lastSeenAt > b.lastSeenAt;
-    });
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const UserDevice& a, const UserDevice& b) { return a.lastSeenAt > b.lastSeenAt; });
     return devices;
 }
 

@@ -23,7 +23,7 @@ QCoro::Task<DeviceAnswer<QList<UserDevice>>> fetchDevicesRequest(std::optional<Q
 }
 
 QCoro::Task<DeviceAnswer<bool>> forgetDeviceRequest(std::optional<QString> token, qint64 deviceId,
-                                                     qint64 subscriptionId) {
+                                                    qint64 subscriptionId) {
     const QString url = defaultEndpoints().apiUrl(QString::fromLatin1(api::kDeviceForget));
     ApiRequestOptions options = ApiRequestOptions::withAuthDataOverride(std::move(token));
     options.bodyEncoding = ApiBodyEncoding::form;

@@ -28,7 +28,7 @@ QCoro::Task<DeviceAnswer<QList<UserDevice>>> fetchDevicesRequest(std::optional<Q
 // POST api/v3/user/device/forget (a form body of device_id and subscription_id):
 // whether the backend confirmed the removal.
 QCoro::Task<DeviceAnswer<bool>> forgetDeviceRequest(std::optional<QString> token, qint64 deviceId,
-                                                     qint64 subscriptionId);
+                                                    qint64 subscriptionId);
 
 // Whether the failure is the backend rejecting the login token (401 or 403).
 bool isRejectedToken(const ApiError& error);

@@ -126,9 +126,10 @@ void DevicesState::rebuild() {
     m_limit = planDeviceLimit(info);
     if (m_devices) {
         const std::optional<qint64> active = activeSubscriptionId(info);
-        m_used = active ? std::count_if(m_devices->cbegin(), m_devices->cend(),
-                                        [&](const UserDevice& device) { return device.subscriptionId == *active; })
-                        : m_devices->size();
+        m_used =
+            active ? std::count_if(m_devices->cbegin(), m_devices->cend(),
+                                   [&](const UserDevice& device) { return device.subscriptionId == *active; })
+                   : m_devices->size();
     } else {
         m_used = info ? toIntOrNull(info->value("alive_ip", nlohmann::ordered_json())).value_or(0) : 0;
     }
