@@ -9,6 +9,7 @@
 #include "DeviceTexts.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
+#include "SubscriptionInfo.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -213,21 +214,6 @@ private Q_SLOTS:
         QCOMPARE(isRemovalConfirmed(answer), confirmed);
     }
 
-    void storedInfoReadsAsAnObjectOnly_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("isObject");
-        QTest::newRow("object") << QStringLiteral("{\"alive_ip\": 2}") << true;
-        QTest::newRow("list") << QStringLiteral("[1, 2]") << false;
-        QTest::newRow("not JSON") << QStringLiteral("{alive_ip") << false;
-        QTest::newRow("empty") << QString() << false;
-    }
-    void storedInfoReadsAsAnObjectOnly() {
-        QFETCH(QString, text);
-        QFETCH(bool, isObject);
-        QCOMPARE(parseJsonObject(text).has_value(), isObject);
-        QVERIFY(!parseJsonObject(std::nullopt));
-    }
-
     void planDeviceLimits_data() {
         QTest::addColumn<QString>("info");
         QTest::addColumn<qint64>("limit"); // 0: none (unlimited)
@@ -244,20 +230,20 @@ private Q_SLOTS:
     void planDeviceLimits() {
         QFETCH(QString, info);
         QFETCH(qint64, limit);
-        QCOMPARE(planDeviceLimit(parseJsonObject(info)).value_or(0), limit);
+        QCOMPARE(planDeviceLimit(parseSubscribeInfo(info)).value_or(0), limit);
         QVERIFY(!planDeviceLimit(std::nullopt));
     }
 
     void activeSubscriptionFallsBackToTheStoredId() {
         PreferenceStore* store = PreferenceStore::instance();
         QVERIFY(QCoro::waitFor(store->setEncryptedString(QString::fromLatin1(prefs::kActiveSubId), "4")));
-        QCOMPARE(activeSubscriptionId(parseJsonObject(R"({"subscription_id": 2})")).value_or(0), 2);
-        QCOMPARE(activeSubscriptionId(parseJsonObject(R"({"subscription_id": "abc"})")).value_or(0), 4);
+        QCOMPARE(activeSubscriptionId(parseSubscribeInfo(R"({"subscription_id": 2})")).value_or(0), 2);
+        QCOMPARE(activeSubscriptionId(parseSubscribeInfo(R"({"subscription_id": "abc"})")).value_or(0), 4);
         QCOMPARE(activeSubscriptionId(std::nullopt).value_or(0), 4);
         QVERIFY(QCoro::waitFor(store->setEncryptedString(QString::fromLatin1(prefs::kActiveSubId), "x1")));
         QVERIFY(!activeSubscriptionId(std::nullopt));
         QVERIFY(QCoro::waitFor(store->remove(QString::fromLatin1(prefs::kActiveSubId))));
-        QVERIFY(!activeSubscriptionId(parseJsonObject(R"({"alive_ip": 1})")));
+        QVERIFY(!activeSubscriptionId(parseSubscribeInfo(R"({"alive_ip": 1})")));
     }
 
     void shortHardwareIds_data() {

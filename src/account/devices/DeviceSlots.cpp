@@ -8,19 +8,6 @@ namespace quolva {
 
 using json = nlohmann::ordered_json;
 
-std::optional<json> parseJsonObject(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    json parsed = json::parse(text->toStdString(), nullptr, false);
-    if (!parsed.is_object())
-        return std::nullopt;
-    return parsed;
-}
-
-std::optional<json> readStoredSubscribeInfo() {
-    return parseJsonObject(readEncryptedString(QString::fromLatin1(prefs::kSubscribeInfo)));
-}
-
 std::optional<qint64> activeSubscriptionId(const std::optional<json>& info) {
     if (info) {
         const auto member = info->find("subscription_id");

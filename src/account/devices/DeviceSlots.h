@@ -8,12 +8,8 @@
 
 namespace quolva {
 
-// The JSON object of a text; none for none, for text that is no JSON and for
-// JSON that is no object.
-std::optional<nlohmann::ordered_json> parseJsonObject(const std::optional<QString>& text);
-
-// SUBSCRIBE_INFO, parsed; none when missing or not an object.
-std::optional<nlohmann::ordered_json> readStoredSubscribeInfo();
+// The info itself is read with readSubscribeInfo / parseSubscribeInfo
+// (SubscriptionInfo.h): an object, or none.
 
 // The info's subscription_id, else the stored ACTIVE_SUB_ID; none when neither
 // reads as an integer.

@@ -8,6 +8,7 @@
 #include "DeviceSlots.h"
 #include "DeviceTexts.h"
 #include "Navigator.h"
+#include "SubscriptionInfo.h"
 #include "ToastService.h"
 
 #include <QClipboard>
@@ -122,7 +123,7 @@ double DevicesState::usedShare() const {
 }
 
 void DevicesState::rebuild() {
-    const std::optional<nlohmann::ordered_json> info = readStoredSubscribeInfo();
+    const std::optional<nlohmann::ordered_json> info = readSubscribeInfo();
     m_limit = planDeviceLimit(info);
     if (m_devices) {
         const std::optional<qint64> active = activeSubscriptionId(info);
