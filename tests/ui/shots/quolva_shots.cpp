@@ -42,6 +42,9 @@ QList<ShotFile> findShotFiles(const QString& sourceDir, const QString& only) {
     for (const QString& area : tests.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QDir shots(tests.filePath(area + QStringLiteral("/shots")));
         for (const QString& file : shots.entryList({QStringLiteral("*.qml")}, QDir::Files, QDir::Name)) {
+            // Capitalised files are components that the shots of the folder share.
+            if (file.at(0).isUpper())
+                continue;
             ShotFile shot{area, QFileInfo(file).completeBaseName(), shots.filePath(file)};
             if (only.isEmpty() || (shot.area + QLatin1Char('-') + shot.name).contains(only))
                 files << shot;

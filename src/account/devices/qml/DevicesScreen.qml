@@ -8,7 +8,8 @@ import Quolva.Account
 // removal runs. The state and every rule behind it live in DevicesState.
 PageBackground {
     id: root
-    readonly property DevicesState devices: DevicesState {}
+    // A DevicesState; the screenshots hand in an object with the same members.
+    property QtObject devices: DevicesState {}
     // Read by the navigator before it closes this page.
     readonly property bool canLeave: devices.canLeave
     readonly property var pal: Theme.palette

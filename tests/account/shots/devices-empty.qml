@@ -1,0 +1,9 @@
+import QtQuick
+import Quolva.Account
+
+// The devices screen of an account without devices, on an unlimited plan.
+DevicesScreen {
+    width: 420
+    height: 900
+    devices: DevicesShotState { used: 0; hasLimit: false; countText: "0 devices" }
+}

@@ -1,0 +1,13 @@
+import QtQuick
+import Quolva.Account
+
+// The devices screen after a first load that failed.
+DevicesScreen {
+    width: 420
+    height: 900
+    devices: DevicesShotState {
+        hasList: false
+        hasError: true
+        errorText: "Cannot load device list."
+    }
+}
