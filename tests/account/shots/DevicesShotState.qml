@@ -1,4 +1,5 @@
 import QtQuick
+import Quolva.Ui
 
 // A stand-in for DevicesState with fixed rows, for the screenshots.
 QtObject {
@@ -25,10 +26,10 @@ QtObject {
     // Three devices of the account: this machine, a laptop and a phone.
     readonly property var demoRows: [
         { id: 11, name: "Debian GNU/Linux 12 (bookworm) (1.0.0)", platform: 4, platformLabel: "Linux",
-          lastSeenText: "Just now", lastIp: "127.0.0.1", hwidHint: "5d4140...2a76", shortHwid: "5d4140...2a76",
+          lastSeenText: Texts.text("deviceJustNow"), lastIp: "127.0.0.1", hwidHint: "5d4140...2a76", shortHwid: "5d4140...2a76",
           hasHwid: true, isCurrent: true, isRemoving: false },
         { id: 12, name: "Work Laptop (1.0.0)", platform: 3, platformLabel: "Windows",
-          lastSeenText: "2 days ago", lastIp: "198.51.100.20", hwidHint: "9f86d081884c7d65",
+          lastSeenText: Texts.text("deviceDaysAgo", [2]), lastIp: "198.51.100.20", hwidHint: "9f86d081884c7d65",
           shortHwid: "9f86d0...7d65", hasHwid: true, isCurrent: false, isRemoving: false },
         { id: 13, name: "Pixel 8", platform: 0, platformLabel: "Android 14",
           lastSeenText: "05/03/2025 09:07", lastIp: "--", hwidHint: "", shortHwid: "--",

@@ -1,5 +1,6 @@
 import QtQuick
 import Quolva.Account
+import Quolva.Ui
 
 // The devices screen after a first load that failed.
 DevicesScreen {
@@ -8,6 +9,6 @@ DevicesScreen {
     devices: DevicesShotState {
         hasList: false
         hasError: true
-        errorText: "Cannot load device list."
+        errorText: Texts.text("deviceCannotLoadList")
     }
 }

@@ -37,12 +37,15 @@ Item {
             }
             DeviceNameBlock {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0
                 Layout.alignment: Qt.AlignVCenter
                 row: root.row
                 prefix: root.prefix
             }
+            // Fixed widths beside the name, so the columns line up row by row.
             ColumnLayout {
-                Layout.preferredWidth: 210
+                Layout.fillWidth: false
+                Layout.preferredWidth: 240
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 4
                 DeviceInfoLine {
@@ -60,6 +63,7 @@ Item {
                 }
             }
             HardwareIdBlock {
+                Layout.fillWidth: false
                 Layout.preferredWidth: 170
                 Layout.alignment: Qt.AlignVCenter
                 row: root.row

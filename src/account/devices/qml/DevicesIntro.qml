@@ -4,20 +4,20 @@ import Quolva.Ui
 
 // The caption, title and text of the screen, with the refresh button at their
 // right (aligned to their bottom) from 620 px on, under them at full width below.
-GridLayout {
+Item {
     id: root
     property bool busy: false
     property var refreshAction: null
     readonly property bool wide: width >= 620
     readonly property var pal: Theme.palette
 
-    columns: wide ? 2 : 1
-    columnSpacing: 16
-    rowSpacing: 14
+    implicitHeight: wide ? Math.max(texts.implicitHeight, button.implicitHeight)
+                         : texts.implicitHeight + 14 + button.implicitHeight
 
     ColumnLayout {
-        Layout.fillWidth: true
-        Layout.alignment: Qt.AlignBottom
+        id: texts
+        width: root.wide ? root.width - button.width - 16 : root.width
+        y: root.wide ? root.implicitHeight - implicitHeight : 0
         spacing: 4
         AppText {
             Layout.fillWidth: true
@@ -43,8 +43,11 @@ GridLayout {
         }
     }
     DeviceRefreshButton {
-        Layout.alignment: Qt.AlignBottom
-        Layout.fillWidth: !root.wide
+        id: button
+        // Outside the ring of the button, its edge lines up with the texts.
+        x: root.wide ? root.width - width + 6 : -6
+        y: root.wide ? root.implicitHeight - height + 6 : texts.implicitHeight + 14 - 6
+        width: root.wide ? implicitWidth : root.width + 12
         busy: root.busy
         refreshAction: root.refreshAction
     }

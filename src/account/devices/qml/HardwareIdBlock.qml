@@ -27,7 +27,7 @@ ColumnLayout {
         spacing: 0
         MonoText {
             objectName: root.prefix + "-hwid"
-            Layout.fillWidth: true
+            Layout.maximumWidth: root.width - copy.width
             text: root.row.shortHwid || "--"
             size: 13
             color: root.pal.text
@@ -57,5 +57,6 @@ ColumnLayout {
                 }
             }
         }
+        Item { Layout.fillWidth: true }
     }
 }
