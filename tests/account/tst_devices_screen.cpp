@@ -308,6 +308,40 @@ private Q_SLOTS:
         QVERIFY(isShown(view.item(QStringLiteral("devices-row-7-this-device"))));
     }
 
+    // A small window gets narrow rows; a large one keeps the column at 1120 px,
+    // centred, with wide rows.
+    void windowSizes_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qreal>("columnWidth");
+        QTest::addColumn<bool>("wideRows");
+        QTest::newRow("800x600") << 800 << 600 << qreal(800 - 48) << false;
+        QTest::newRow("1920x1080") << 1920 << 1080 << qreal(1120) << true;
+    }
+    void windowSizes() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qreal, columnWidth);
+        QFETCH(bool, wideRows);
+        backend().account().devices = {
+            device(1, 1, QStringLiteral("Desk \u2022 Linux (1.0.0)"), m_thisMachine.left(12),
+                   QStringLiteral("127.0.0.1"), m_now - 30),
+            device(2, 1, QStringLiteral("Work Laptop \u2022 Windows (1.0.0)"), kFullHint,
+                   QStringLiteral("198.51.100.20"), m_now - 2 * 86400),
+            device(3, 2, QStringLiteral("Pixel 8 \u2022 Android 14"), QString(), QString(),
+                   m_now - 9 * 86400),
+        };
+        QVERIFY(openScreen(width, height));
+        QTRY_VERIFY(listShown());
+        QTRY_VERIFY(isShown(rowItem(1, QStringLiteral("this-device"))));
+        QQuickItem* list = m_ui->item(QStringLiteral("devices-list"));
+        QCOMPARE(list->width(), columnWidth);
+        const QPointF left = list->mapToScene(QPointF(0, 0));
+        QCOMPARE(left.x(), (width - columnWidth) / 2);
+        QCOMPARE(rowItem(2, QStringLiteral("wide")) != nullptr, wideRows);
+        m_ui->saveShot(QStringLiteral("devices-window-%1x%2").arg(width).arg(height));
+    }
+
     void removingAnotherDevice() {
         backend().account().devices = {
             device(1, 1, QStringLiteral("Work Laptop \u2022 Windows (1.0.0)"), QStringLiteral("ffffff000000"),
