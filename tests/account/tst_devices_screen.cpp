@@ -81,7 +81,7 @@ private:
         entry.open();
         m_ui->waitStackIdle();
         QQuickItem* screen = m_ui->item(QStringLiteral("devices-screen"));
-        return screen ? qobject_cast<DevicesState*>(screen->property("devices").value<QObject*>()) : nullptr;
+        return screen ? qobject_cast<DevicesState*>(screen->property("state").value<QObject*>()) : nullptr;
     }
 
     bool listShown() const { return m_ui->shown(QStringLiteral("devices-list")); }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quolva.Ui
@@ -8,8 +9,10 @@ import Quolva.Account
 // removal runs. The state and every rule behind it live in DevicesState.
 PageBackground {
     id: root
-    // A DevicesState; the screenshots hand in an object with the same members.
-    property QtObject devices: DevicesState {}
+    readonly property DevicesState state: DevicesState {}
+    // What the views read: the state, or in the screenshots a stand-in with the
+    // same members.
+    property var devices: state
     // Read by the navigator before it closes this page.
     readonly property bool canLeave: devices.canLeave
     readonly property var pal: Theme.palette
