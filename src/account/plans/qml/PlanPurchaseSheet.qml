@@ -7,12 +7,11 @@ import Quolva.Account
 
 // The plan dialog: the offered plan as a selectable card, "Contact Admin" (the
 // contact sheet over this one) and "Close". While it is open it listens to the
-// store's purchase updates (PlanPurchaseModel).
+// store's purchase updates (PlanPurchaseModel). The opener redraws when it closes:
+// nothing here changes what the opener shows before then.
 Item {
     id: root
     objectName: "plans-sheet"
-    // The opener's callback; nothing here changes what the opener shows.
-    property var changedCallback: null
     // False for a sheet that shows given plans (screenshots) instead of loading them.
     property bool autoStart: true
     property bool dark: Theme.dark
