@@ -11,13 +11,9 @@ namespace quolva {
 // sandbox off only when the process runs as root.
 void prepareWebEngine();
 
-// The six routes: "/", "/dashboard", "/settings", "/about", "/login", "/web-view".
-// A route whose screen is not part of the build opens a page that names the
-// missing screen.
-void registerAppRoutes();
-
 // The start-up after the application object exists: open the preference store
-// (every value in memory before any view), create the router and its routes, then
+// (every value in memory before any view), create the router and its routes
+// (AppRoutes.h), then
 // load the root view, whose first build creates the settings model (AppSettings of
 // Quolva.Settings). False when the store could not be opened; nothing is shown then.
 QCoro::Task<bool> startApp(QQmlApplicationEngine& engine);

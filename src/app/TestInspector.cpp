@@ -1,11 +1,9 @@
 #include "TestInspector.h"
 
-#include "Navigator.h"
-#include "PreferenceStore.h"
-#ifdef QUOLVA_INSPECTOR_DASHBOARD
 #include "DashboardEngineKeeper.h"
 #include "DashboardState.h"
-#endif
+#include "Navigator.h"
+#include "PreferenceStore.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -402,7 +400,6 @@ private:
             if (!written)
                 co_return failure(QStringLiteral("the store refused the write"));
         } else if (cmd == QLatin1String("engine")) {
-#ifdef QUOLVA_INSPECTOR_DASHBOARD
             QList<DashboardState*> states;
             QSet<QObject*> seen;
             if (QQuickWindow* win = window())
@@ -420,9 +417,6 @@ private:
                 answer.insert(QStringLiteral("httpPort"), engine->httpPort());
                 break;
             }
-#else
-            co_return failure(QStringLiteral("built without the dashboard"));
-#endif
         } else if (cmd == QLatin1String("close")) {
             QQuickWindow* win = window();
             if (!win)

@@ -6,7 +6,6 @@
 #include "SubscriptionInfoService.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRandomGenerator>
 
 namespace quolva {
@@ -25,11 +24,6 @@ void missingAppUpdateCheck(DashboardServices::BeforeInstall) {
 }
 
 } // namespace
-
-QUrl linkedResource(const QString& resourcePath) {
-    return QFile::exists(QLatin1Char(':') + resourcePath) ? QUrl(QStringLiteral("qrc:") + resourcePath)
-                                                          : QUrl();
-}
 
 QString missingScreenTitle(const QString& what) {
     return what;
@@ -61,8 +55,6 @@ DashboardServices defaultDashboardServices() {
     services.enginePlatform = defaultVpnEnginePlatform;
     services.randomIndex = [](int n) { return int(QRandomGenerator::global()->bounded(n)); };
     services.quitApp = [] { QCoreApplication::quit(); };
-    services.serverListScreen = linkedResource(QStringLiteral("/Quolva/Nodes/ServerListScreen.qml"));
-    services.planPurchaseSheet = linkedResource(QStringLiteral("/Quolva/Account/PlanPurchaseSheet.qml"));
     return services;
 }
 

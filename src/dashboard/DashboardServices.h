@@ -4,7 +4,7 @@
 // configuration builder, the subscription refresh, the app update check, the core
 // initialisation, the engine's surroundings, the random choice, the app's exit and
 // the screens of other areas. The defaults are the real ones; tests replace single
-// members, and the app plugs in the screens of areas that link later.
+// members, and the app's route table hands in the pages of other areas.
 
 #include "ConnectionConfig.h"
 #include "SubscriptionFetch.h"
@@ -64,9 +64,6 @@ DashboardServices& dashboardServices();
 DashboardServices defaultDashboardServices();
 // Restores the defaults (tests).
 void resetDashboardServices();
-
-// The modules' resources when they are part of the build, else an empty URL.
-QUrl linkedResource(const QString& resourcePath);
 
 // The texts of the pages that stand for screens not yet part of the build.
 QString missingScreenTitle(const QString& what);

@@ -3,7 +3,9 @@
 
 #include "../ui/QuickTestSupport.h"
 #include "AppFrame.h"
+#include "AppRoutes.h"
 #include "AppTexts.h"
+#include "DashboardServices.h"
 #include "Fonts.h"
 #include "Navigator.h"
 #include "PreferenceKeys.h"
@@ -55,6 +57,9 @@ void TestAppFrame::init() {
     resetPreferenceStoreForTesting();
     Navigator::instance()->resetForTesting();
     QFile::remove(storeFile());
+    // The dashboard's update check opens a page of its own above the stack; these
+    // tests count the stack's pages.
+    dashboardServices().checkAppUpdate = [](DashboardServices::BeforeInstall) {};
 }
 
 void TestAppFrame::cleanup() {
@@ -129,6 +134,9 @@ void TestAppFrame::signedInStartGoesToTheDashboard() {
 void TestAppFrame::goToLoginWithClearStackLeavesOnePage() {
     QVERIFY(QCoro::waitFor(openPreferenceStore()));
     QVERIFY(QCoro::waitFor(setBoolPref(prefs::kIsLoginWeb, true)));
+    // With a plan: without one the dashboard opens the plan sheet above the stack.
+    QVERIFY(
+        QCoro::waitFor(setEncryptedString(prefs::kSubscribeInfo, QStringLiteral(R"({"plan":{"id":1}})"))));
     start();
     Navigator* nav = Navigator::instance();
     QTRY_COMPARE_WITH_TIMEOUT(nav->currentPath(), QStringLiteral("/dashboard"), 3000);

@@ -6,6 +6,7 @@
 
 #include "ApiClient.h"
 #include "AppFrame.h"
+#include "AppRoutes.h"
 #include "AppSettingsModel.h"
 #include "AppTexts.h"
 #include "DashboardServices.h"
@@ -342,6 +343,8 @@ private Q_SLOTS:
         // The update check belongs to a later screen; counted here.
         dashboardServices().checkAppUpdate = [this](DashboardServices::BeforeInstall) { ++m_updateChecks; };
         dashboardServices().quitApp = [] {};
+        // The servers screen and the plan sheet, as the app's route table hands them in.
+        registerAppPages();
 
         connect(ToastService::instance(), &ToastService::toastChanged, this, [this] {
             ToastService* toasts = ToastService::instance();

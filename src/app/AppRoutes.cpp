@@ -1,0 +1,65 @@
+#include "AppRoutes.h"
+
+#include "DashboardServices.h"
+#include "WebPageRoute.h"
+
+namespace quolva {
+
+namespace {
+
+QUrl resource(const char* path) {
+    return QUrl(QStringLiteral("qrc:") + QLatin1String(path));
+}
+
+AppRoute screenRoute(const char* path, const char* page) {
+    return {QString::fromLatin1(path), resource(page), {}};
+}
+
+// A screen that is not built yet: the placeholder page, told which one it stands for.
+AppRoute notBuiltRoute(const char* path, const char* screenName) {
+    const QString routePath = QString::fromLatin1(path);
+    const QString name = QString::fromLatin1(screenName);
+    return {routePath, placeholderPage(), [routePath, name](const QUrlQuery&, const QVariant&) {
+                return std::optional<QVariantMap>(
+                    QVariantMap{{QStringLiteral("path"), routePath}, {QStringLiteral("screenName"), name}});
+            }};
+}
+
+} // namespace
+
+QUrl placeholderPage() {
+    return resource("/Quolva/App/MissingScreen.qml");
+}
+
+QList<AppRoute> appRoutes() {
+    return {
+        screenRoute("/", "/Quolva/Ui/StartScreen.qml"),
+        screenRoute("/dashboard", "/Quolva/Dashboard/DashboardScreen.qml"),
+        notBuiltRoute("/settings", "AccountSettingsScreen"),
+        screenRoute("/about", "/Quolva/Account/AppInfoScreen.qml"),
+        screenRoute("/login", "/Quolva/Account/LoginScreen.qml"),
+        {QStringLiteral("/web-view"), resource("/Quolva/Ui/WebPageScreen.qml"), &serveWebPageRoute},
+    };
+}
+
+AppPages appPages() {
+    return {resource("/Quolva/Nodes/ServerListScreen.qml"),
+            resource("/Quolva/Account/PlanPurchaseSheet.qml")};
+}
+
+void registerAppRoutes() {
+    Navigator* nav = Navigator::instance();
+    nav->createRouter();
+    for (const AppRoute& route : appRoutes())
+        nav->registerRoute(route.path, route.page, route.serve);
+    registerAppPages();
+}
+
+void registerAppPages() {
+    const AppPages pages = appPages();
+    DashboardServices& services = dashboardServices();
+    services.serverListScreen = pages.serverListScreen;
+    services.planPurchaseSheet = pages.planPurchaseSheet;
+}
+
+} // namespace quolva

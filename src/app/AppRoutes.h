@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Navigator.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace quolva {
+
+// One route of the app: its path, the page it opens, and how a request becomes
+// the page's properties (empty: the page takes none).
+struct AppRoute {
+    QString path;
+    QUrl page;
+    Navigator::ServeRoute serve;
+};
+
+// The page that stands for a screen not built yet; it names the screen.
+QUrl placeholderPage();
+
+// Every route of the app and its page, in one table: "/", "/dashboard",
+// "/settings", "/about", "/login", "/web-view". A route whose screen is not built
+// yet opens the placeholder page.
+QList<AppRoute> appRoutes();
+
+// The pages that areas open themselves, as a page or a sheet above their own:
+// the servers screen and the plan purchase sheet of the dashboard.
+struct AppPages {
+    QUrl serverListScreen;
+    QUrl planPurchaseSheet;
+};
+AppPages appPages();
+
+// Creates the router and registers every route of the table, and hands the
+// dashboard its pages (registerAppPages).
+void registerAppRoutes();
+void registerAppPages();
+
+} // namespace quolva
