@@ -7,6 +7,7 @@
 
 #include "AuthUiFixture.h"
 #include "DeviceIdentity.h"
+#include "DeviceNames.h"
 #include "DeviceRecords.h"
 #include "DevicesScreenEntry.h"
 #include "DevicesState.h"
@@ -407,6 +408,37 @@ private Q_SLOTS:
         QCOMPARE(listedIds(backend()), QList<qint64>{3});
         // The sign-in's remembered e-mail is kept for the next login.
         QVERIFY(m_ui->item(QStringLiteral("login-screen")));
+    }
+
+    // The demo's road until the settings screen opens this one: the backend lists
+    // the machines that call it, so this machine shows up by itself; another device
+    // goes, then this machine, and the app is back at the sign-in.
+    void demoMachineFindsItselfAndLeaves() {
+        backend().account().registerCallingDevices = true;
+        backend().account().devices = {device(40, 1, QStringLiteral("Old Phone \u2022 Android 13"),
+                                              QStringLiteral("0a0b0c0d0e0f"), QStringLiteral("192.0.2.1"),
+                                              m_now - 86400)};
+        QVERIFY(openScreen(1000, 1000));
+        QTRY_VERIFY(listShown());
+        QCOMPARE(backend().account().devices.size(), 2);
+        const qint64 self = backend().account().devices.last().value("id", qint64(0));
+        QCOMPARE(self, 41);
+        QTRY_VERIFY(isShown(rowItem(self, QStringLiteral("this-device"))));
+        QCOMPARE(rowText(self, QStringLiteral("name")),
+                 deviceDisplayName(UserDevice{0, 0, {}, *QCoro::waitFor(deviceLabelHeader()), {}, 0}));
+        QCOMPARE(rowText(self, QStringLiteral("last-seen")), QStringLiteral("Just now"));
+        QCOMPARE(rowText(self, QStringLiteral("last-ip")), QStringLiteral("127.0.0.1"));
+        m_ui->saveShot(QStringLiteral("devices-demo-machine"));
+
+        askToRemove(40);
+        m_ui->tap(QStringLiteral("devices-remove-confirm"));
+        QTRY_VERIFY(!m_ui->item(QStringLiteral("devices-row-40")));
+        waitModalGone();
+        askToRemove(self);
+        m_ui->tap(QStringLiteral("devices-remove-confirm"));
+        QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/login"));
+        QVERIFY(backend().account().devices.isEmpty());
+        QVERIFY(!readEncryptedString(QString::fromLatin1(prefs::kAuthData)));
     }
 
     void removingThisMachineAfterAnotherSignInKeepsIt() {
