@@ -10,8 +10,8 @@
 #include "CoreLibrary.h"
 #include "DeploymentSettings.h"
 #include "LatencyPass.h"
-#include "PreferenceKeys.h"
 #include "PreferenceStore.h"
+#include "StoredSettings.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -36,7 +36,7 @@ QList<ServerEntry> localNodes(quint16 port) {
 }
 
 void runPass(benchmark::State& state, int mode, quint16 port) {
-    QCoro::waitFor(setIntPref(QString::fromLatin1(prefs::kPingUsedConnect), mode));
+    QCoro::waitFor(savePingMode(mode));
     const QList<ServerEntry> entries = localNodes(port);
     int failed = 0;
     for (auto _ : state) {
