@@ -1,6 +1,7 @@
 #pragma once
 
-// The plan purchase dialog, never two at a time in the process.
+// The plan purchase dialog, never two at a time in the process (the settings
+// screen's plan dialog shares the one slot, SingleModalPage.h).
 
 #include <QCoroTask>
 #include <functional>

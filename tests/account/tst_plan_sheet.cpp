@@ -11,6 +11,7 @@
 #include "PlanPurchases.h"
 #include "PlanSheetFixture.h"
 #include "PurchaseStore.h"
+#include "SingleModalPage.h"
 
 #include <QCoroTimer>
 
@@ -191,6 +192,26 @@ private Q_SLOTS:
         QTRY_COMPARE(Navigator::instance()->modalCount(), 1);
         QTRY_VERIFY(!ui.item(QStringLiteral("contact-sheet")));
         ui.tap(QStringLiteral("plans-close"));
+        waitNoModalFrames(ui);
+    }
+
+    // The plan dialog for other screens: one at a time in the process, the opener's
+    // redraw when it closes.
+    void onePlanDialogAtATime() {
+        AuthUi ui;
+        int redraws = 0;
+        QCoro::Task<> first = openPlanPurchaseSheet([&redraws] { ++redraws; });
+        ui.waitModalShown(QStringLiteral("plans-sheet"));
+        QVERIFY(singleModalPageOpen());
+        QCoro::Task<> second = openPlanPurchaseSheet([&redraws] { redraws += 10; });
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(Navigator::instance()->modalCount(), 1);
+        QCOMPARE(redraws, 0);
+        QTRY_VERIFY(modelOf(ui) && !modelOf(ui)->loading());
+        ui.tap(QStringLiteral("plans-close"));
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(redraws, 1);
+        QVERIFY(!singleModalPageOpen());
         waitNoModalFrames(ui);
     }
 

@@ -7,6 +7,7 @@
 #include "ContactSupport.h"
 #include "PlanCatalog.h"
 #include "PlanPurchases.h"
+#include "SingleModalPage.h"
 #include "ToastService.h"
 
 #include <QJsonDocument>
@@ -28,6 +29,12 @@ QVariantMap planRow(const Json& plan) {
 }
 
 } // namespace
+
+QCoro::Task<> openPlanPurchaseSheet(std::function<void()> onClosed) {
+    const QUrl sheet(QStringLiteral("qrc:/Quolva/Account/PlanPurchaseSheet.qml"));
+    const QVariantMap noProperties;
+    co_await showSingleModalPage(sheet, noProperties, std::move(onClosed));
+}
 
 PlanPurchaseModel::PlanPurchaseModel(QObject* parent) : QObject(parent), m_endpoints(defaultEndpoints()) {}
 

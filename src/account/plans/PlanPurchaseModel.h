@@ -7,10 +7,15 @@
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 namespace quolva {
+
+// Opens the plan sheet as a dialog, unless a plan dialog (the dashboard's too) is open
+// already, waits until it closes and then runs onClosed (the opener redraws).
+QCoro::Task<> openPlanPurchaseSheet(std::function<void()> onClosed = {});
 
 // The state of the plan sheet, living as long as the sheet: the offered plans, the
 // selection and, while the sheet is shown, the listener on the store's purchase
