@@ -36,7 +36,7 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
     engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
         co_return false;
-    // From now on the vpn connection type can ask for the sudo password.
+    // From now on the tunnel connection type can ask for the sudo password.
     installSudoPasswordPrompt();
     // For the start-up benchmark: one line on stdout when the first frame is shown.
     if (qEnvironmentVariableIsSet("QUOLVA_REPORT_FIRST_FRAME")) {

@@ -1,12 +1,6 @@
 #include "SystemProxy.h"
 
-#include "ExecutableLookup.h"
-
-#include <QCoroProcess>
-#include <QProcess>
 #include <QUrl>
-
-#include <stdexcept>
 
 namespace quolva {
 
@@ -65,30 +59,6 @@ QCoro::Task<> kdeWrite(QString program, QString key, QString value) {
 
 void setSystemProxyToolLookup(ToolLookup lookup) {
     toolLookup() = std::move(lookup);
-}
-
-QCoro::Task<ToolResult> runTool(QString program, QStringList arguments, std::chrono::milliseconds limit) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments, QIODevice::ReadOnly);
-    // Whether the program could be executed is known as soon as fork and exec
-    // have run; waiting for it here takes milliseconds, not a timeout.
-    if (!process.waitForStarted(5000)) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot start %1: %2").arg(program, process.errorString()).toStdString());
-    }
-    ToolResult result;
-    if (!co_await qCoro(process).waitForFinished(limit)) {
-        process.kill();
-        co_await qCoro(process).waitForFinished(std::chrono::seconds(2));
-        result.standardOutput = process.readAllStandardOutput();
-        co_return result;
-    }
-    result.standardOutput = process.readAllStandardOutput();
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    co_return result;
 }
 
 QCoro::Task<bool> gsettingsSet(QString schema, QString key, QString value) {

@@ -5,7 +5,9 @@
 // reload signal through dbus-send. Tools run as child processes with an
 // argument list, never through a shell.
 
-#include <QByteArray>
+#include "ExecutableLookup.h"
+#include "ToolRunner.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -17,20 +19,8 @@ namespace quolva {
 
 using EngineLog = std::function<void(const QString&)>;
 
-struct ToolResult {
-    int exitCode = -1; // -1 when the tool crashed or was ended after its time limit
-    QByteArray standardOutput;
-};
-
-// Runs a program with its arguments and waits for it to end, at most `limit`;
-// a tool still running then is killed. Throws std::runtime_error when the
-// program cannot be started.
-QCoro::Task<ToolResult> runTool(QString program, QStringList arguments,
-                                std::chrono::milliseconds limit = std::chrono::seconds(15));
-
 // Where the desktop tools are looked up: findExecutable, unless a test puts
 // another lookup in its place (an empty one restores findExecutable).
-using ToolLookup = std::function<std::optional<QString>(const QString& name)>;
 void setSystemProxyToolLookup(ToolLookup lookup);
 
 // gsettings set <schema> <key> <value>; true when it exits with 0. False when

@@ -13,6 +13,7 @@
 #include "SudoPasswordPrompt.h"
 #include "TextsBridge.h"
 #include "TunnelHelper.h"
+#include "support/FakeTools.h"
 #include "support/TestFiles.h"
 
 #include <QAccessible>
@@ -87,7 +88,7 @@ private Q_SLOTS:
     void pageClosedElsewhereEndsThePrompt_data();
     void pageClosedElsewhereEndsThePrompt();
     void noModalLayerMeansNoPrompt();
-    void vpnLaunchAsksForThePasswordWhenPkexecIsRefused();
+    void tunnelLaunchAsksForThePasswordWhenPkexecIsRefused();
     void cancelledDialogCancelsTheLaunch();
 
 private:
@@ -127,12 +128,7 @@ private:
     QString writeScript(const QString& name, const QByteArray& body) {
         return test::writeTestFile(m_dir, name, "#!/bin/sh\n" + body, true);
     }
-    QStringList toolLog() const {
-        QFile f(m_dir.filePath(QStringLiteral("tools.log")));
-        return f.open(QIODevice::ReadOnly)
-                   ? QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                   : QStringList();
-    }
+    QStringList toolLog() const { return test::fakeToolLog(m_dir.filePath(QStringLiteral("tools.log"))); }
     void useFakeTools();
 
     std::unique_ptr<QQmlApplicationEngine> m_engine;
@@ -163,7 +159,7 @@ void TestSudoPrompt::cleanup() {
     delete m_dialog.data();
     delete m_gate.data();
     sharedTunnelHelper()->setSeams({});
-    sharedTunnelHelper()->forgetSudoPassword();
+    sharedPrivilegedLauncher()->forgetSudoPassword();
 }
 
 void TestSudoPrompt::start() {
@@ -354,11 +350,10 @@ void TestSudoPrompt::noModalLayerMeansNoPrompt() {
 }
 
 void TestSudoPrompt::useFakeTools() {
-    const QString fakeTools =
-        qEnvironmentVariable("QUOLVA_SOURCE_DIR") + QStringLiteral("/tests/support/fake-tools");
+    const QString fakeTools = test::fakeToolsFolder();
     QVERIFY(QFileInfo(fakeTools + QStringLiteral("/sudo")).isExecutable());
     QFile::remove(m_dir.filePath(QStringLiteral("tools.log")));
-    qputenv("QUOLVA_FAKE_TOOLS_LOG", m_dir.filePath(QStringLiteral("tools.log")).toUtf8());
+    test::logFakeToolsTo(m_dir.filePath(QStringLiteral("tools.log")));
     qputenv("QUOLVA_FAKE_PKEXEC_EXIT", "127");
     qputenv("QUOLVA_FAKE_SUDO_PASSWORD", "hunter2");
     TunnelHelper::Seams seams;
@@ -375,16 +370,16 @@ void TestSudoPrompt::useFakeTools() {
     sharedTunnelHelper()->setSeams(seams);
 }
 
-// The start-up gave the shared launcher the QML dialog: with pkexec refused, the vpn launch asks
+// The start-up gave the shared launcher the QML dialog: with pkexec refused, the tunnel launch asks
 // in the app's window and goes through sudo with the password that passed.
-void TestSudoPrompt::vpnLaunchAsksForThePasswordWhenPkexecIsRefused() {
+void TestSudoPrompt::tunnelLaunchAsksForThePasswordWhenPkexecIsRefused() {
     useFakeTools();
     g_messages.clear();
     auto launch = sharedTunnelHelper()->startTunnelHelper(true, {}, 10809, {QStringLiteral("192.0.2.9")});
     QTRY_VERIFY(page());
     QTRY_COMPARE(page()->parentItem()->opacity(), 1.0);
     QVERIFY(!launch.isReady());
-    QVERIFY(sharedTunnelHelper()->pkexecRefused());
+    QVERIFY(sharedPrivilegedLauncher()->pkexecRefused());
     QCOMPARE(text("sudo-title"), QStringLiteral("Access Permission Required"));
     QCOMPARE(
         text("sudo-body"),

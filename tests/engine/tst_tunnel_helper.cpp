@@ -4,6 +4,7 @@
 #include "ExecutableLookup.h"
 #include "SudoPasswordPrompt.h"
 #include "TunnelHelper.h"
+#include "support/FakeTools.h"
 #include "support/TaskWait.h"
 #include "support/TestFiles.h"
 
@@ -100,12 +101,7 @@ private:
         return s;
     }
 
-    QStringList logLines() {
-        QFile f(m_log);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    QStringList logLines() { return test::fakeToolLog(m_log); }
     int count(const QString& tool, const QString& contains = {}) {
         int n = 0;
         for (const QString& line : logLines())
@@ -130,10 +126,10 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        m_fakeTools = qEnvironmentVariable("QUOLVA_SOURCE_DIR") + QStringLiteral("/tests/support/fake-tools");
+        m_fakeTools = test::fakeToolsFolder();
         QVERIFY(QFileInfo(m_fakeTools + QStringLiteral("/pkexec")).isExecutable());
         m_log = m_dir.filePath(QStringLiteral("tools.log"));
-        qputenv("QUOLVA_FAKE_TOOLS_LOG", m_log.toUtf8());
+        test::logFakeToolsTo(m_log);
         qputenv("QUOLVA_FAKE_SUDO_PASSWORD", "hunter2");
     }
 
@@ -262,12 +258,12 @@ private Q_SLOTS:
     void pkexecDismissedIsCancelled() {
         TunnelHelper helper;
         ScriptedPrompt prompt;
-        helper.setPasswordPrompt(&prompt);
+        helper.launcher().setPasswordPrompt(&prompt);
         helper.setSeams(seams(readyHelper()));
         qputenv("QUOLVA_FAKE_PKEXEC_EXIT", "126");
         QVERIFY(!runTask(helper.startTunnelHelper(true, {}, 10809, {})));
         QCOMPARE(helper.lastError(), std::nullopt);
-        QVERIFY(!helper.pkexecRefused());
+        QVERIFY(!helper.launcher().pkexecRefused());
         QCOMPARE(count(QStringLiteral("sudo")), 0);
         QCOMPARE(prompt.presented, 0);
     }
@@ -277,12 +273,12 @@ private Q_SLOTS:
         TunnelHelper helper;
         ScriptedPrompt prompt;
         prompt.answers = {"hunter2"};
-        helper.setPasswordPrompt(&prompt);
+        helper.launcher().setPasswordPrompt(&prompt);
         const QString script = readyHelper();
         helper.setSeams(seams(script));
         qputenv("QUOLVA_FAKE_PKEXEC_EXIT", "127");
         QVERIFY(runTask(helper.startTunnelHelper(true, {}, 10809, {"192.0.2.9"})));
-        QVERIFY(helper.pkexecRefused());
+        QVERIFY(helper.launcher().pkexecRefused());
         QCOMPARE(prompt.presented, 1);
         QCOMPARE(count(QStringLiteral("pkexec")), 1);
         QCOMPARE(count(QStringLiteral("sudo"), QStringLiteral("sudo\t-S\t-p\t\t--\t") + script + "\tup\t"),
@@ -307,7 +303,7 @@ private Q_SLOTS:
         TunnelHelper helper;
         ScriptedPrompt prompt;
         prompt.answers = {"wrong", "hunter2"};
-        helper.setPasswordPrompt(&prompt);
+        helper.launcher().setPasswordPrompt(&prompt);
         helper.setSeams(seams(readyHelper()));
         qputenv("QUOLVA_FAKE_PKEXEC_EXIT", "127");
         QVERIFY(runTask(helper.startTunnelHelper(true, {}, 10809, {})));
@@ -320,7 +316,7 @@ private Q_SLOTS:
         TunnelHelper helper;
         ScriptedPrompt prompt;
         prompt.answers = {"wrong"};
-        helper.setPasswordPrompt(&prompt);
+        helper.launcher().setPasswordPrompt(&prompt);
         helper.setSeams(seams(readyHelper()));
         qputenv("QUOLVA_FAKE_PKEXEC_EXIT", "127");
         QVERIFY(!runTask(helper.startTunnelHelper(true, {}, 10809, {})));
@@ -328,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("sudo"), QStringLiteral("--")), 0);
 
         // Without a window for the dialog it is a cancel too.
-        helper.setPasswordPrompt(nullptr);
+        helper.launcher().setPasswordPrompt(nullptr);
         QVERIFY(!runTask(helper.startTunnelHelper(true, {}, 10809, {})));
         QCOMPARE(helper.lastError(), std::nullopt);
     }
@@ -375,7 +371,7 @@ private Q_SLOTS:
         qputenv("TEST_NO_SUDO", "1");
         QVERIFY(!runTask(helper.startTunnelHelper(true, {}, 10809, {})));
         QCOMPARE(helper.lastError(), QStringLiteral("Neither pkexec nor sudo is available"));
-        QVERIFY(helper.pkexecRefused()); // a missing pkexec counts as refused
+        QVERIFY(helper.launcher().pkexecRefused()); // a missing pkexec counts as refused
     }
 
     void failureReasons_data() {
@@ -398,7 +394,7 @@ private Q_SLOTS:
         TunnelHelper helper;
         ScriptedPrompt prompt;
         prompt.answers = {"hunter2"};
-        helper.setPasswordPrompt(&prompt);
+        helper.launcher().setPasswordPrompt(&prompt);
         const QString script = writeHelper(QStringLiteral("fail.sh"), body);
         helper.setSeams(seams(script));
         if (throughSudo)
@@ -408,12 +404,15 @@ private Q_SLOTS:
         QVERIFY(!helper.isRunning());
     }
 
+    // A program that cannot start is a failure, not a refusal: sudo is not tried after it.
     void cannotStartProgram() {
         TunnelHelper helper;
-        helper.setSeams(seams(readyHelper()));
-        QCOMPARE(
-            runTask(helper.runTunnelHelperProcess(m_dir.filePath(QStringLiteral("no-such-program")), {}, {})),
-            TunnelLaunchResult::failed);
+        auto s = seams(readyHelper());
+        const QString missing = m_dir.filePath(QStringLiteral("no-such-program"));
+        s.findPrivilegeTool = [missing](const QString&) -> std::optional<QString> { return missing; };
+        helper.setSeams(s);
+        QVERIFY(!runTask(helper.startTunnelHelper(true, {}, 10809, {})));
+        QVERIFY(!helper.launcher().pkexecRefused());
         QVERIFY(helper.lastError() &&
                 helper.lastError()->startsWith(QLatin1String("Cannot start RoruZed helper: ")));
     }

@@ -404,7 +404,7 @@ private Q_SLOTS:
             QVERIFY(!m_logs.join(QLatin1Char('\n')).contains(QLatin1String("Bypass IPs")));
         }
         init();
-        // vpn: refused before the core runs.
+        // Tunnel: refused before the core runs.
         {
             auto engine = makeEngine();
             QCoro::waitFor(engine->startVPN(nodeDocument(host), ConnectionType::vpn, host, {host}));
@@ -416,7 +416,7 @@ private Q_SLOTS:
         }
     }
 
-    void vpnModeResolvesTheDocumentsServersToo() {
+    void tunnelModeResolvesTheDocumentsServersToo() {
         // The list names nothing; the document's own outbound names the server.
         auto engine = makeEngine();
         QCoro::waitFor(engine->startVPN(nodeDocument(QStringLiteral("vps.example.com")), ConnectionType::vpn,
@@ -431,7 +431,7 @@ private Q_SLOTS:
         QCOMPARE(m_reports, QList<V2rayStatus>{zero(ConnectionState::connected)});
     }
 
-    void vpnModeDocumentErrorsOnlyLog() {
+    void tunnelModeDocumentErrorsOnlyLog() {
         // A document whose servers list holds a non-object: logged, and with no
         // address found at all the start fails.
         Json doc = decode(nodeDocument());
@@ -448,7 +448,7 @@ private Q_SLOTS:
         QVERIFY(m_calls.isEmpty());
     }
 
-    void vpnModeHelperOutcomes_data() {
+    void tunnelModeHelperOutcomes_data() {
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("lastError");
         QTest::addColumn<QString>("line");
@@ -456,7 +456,7 @@ private Q_SLOTS:
         QTest::newRow("failed") << false << "no TUN device"
                                 << "startVPN error: RoruZed failed: no TUN device";
     }
-    void vpnModeHelperOutcomes() {
+    void tunnelModeHelperOutcomes() {
         QFETCH(bool, answer);
         QFETCH(QString, lastError);
         QFETCH(QString, line);
@@ -475,7 +475,7 @@ private Q_SLOTS:
         QVERIFY(!engine->trafficTimerActive());
     }
 
-    void vpnModeDirectRuleNeedsThePhysicalInterface() {
+    void tunnelModeDirectRuleNeedsThePhysicalInterface() {
         const QString doc = withRules(
             nodeDocument(QStringLiteral("vps.example.com")),
             Json::array({{{"type", "field"}, {"ip", Json::array({"1.1.1.1"})}, {"outboundTag", "proxy"}},
@@ -516,7 +516,7 @@ private Q_SLOTS:
         }
     }
 
-    void vpnModeUsesTheAppsTunnelHelper() {
+    void tunnelModeUsesTheAppsTunnelHelper() {
         // The real surroundings but for the core and the resolver: the launcher is
         // the shared one, and its reason reaches the log.
         TunnelHelper::Seams seams;

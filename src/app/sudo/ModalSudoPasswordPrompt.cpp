@@ -2,7 +2,7 @@
 
 #include "AppTexts.h"
 #include "Navigator.h"
-#include "TunnelHelper.h"
+#include "PrivilegedLauncher.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -65,9 +65,9 @@ QString sudoPromptText(const QString& key, const QString& english) {
 
 void installSudoPasswordPrompt() {
     static ModalSudoPasswordPrompt prompt;
-    TunnelHelper* helper = sharedTunnelHelper();
-    helper->setTextLookup(&sudoPromptText);
-    helper->setPasswordPrompt(&prompt);
+    PrivilegedLauncher* launcher = sharedPrivilegedLauncher();
+    launcher->setTextLookup(&sudoPromptText);
+    launcher->setPasswordPrompt(&prompt);
 }
 
 } // namespace quolva

@@ -6,7 +6,7 @@
 
 namespace quolva {
 
-// Shows the tunnel helper's sudo password dialog as a modal page of the root view
+// Shows the privileged launcher's sudo password dialog as a modal page of the root view
 // (SudoPasswordPage.qml). The dialog's own actions close the page; a page closed by
 // other means ends the prompt as cancelled, once a running check has finished.
 class ModalSudoPasswordPrompt : public SudoPasswordPrompt {
@@ -22,7 +22,7 @@ public:
 // that no table knows.
 QString sudoPromptText(const QString& key, const QString& english);
 
-// Gives the app's shared tunnel helper this prompt and the app's texts. Called by
+// Gives the app's shared privileged launcher this prompt and the app's texts. Called by
 // the start-up once the root view runs; calling it again changes nothing.
 void installSudoPasswordPrompt();
 

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Shapes
 import Quolva.Ui
 
-// The sudo password dialog of the tunnel helper: a card centred over the modal
+// The sudo password dialog of the privileged launcher: a card centred over the modal
 // barrier. `dialog` (a SudoPasswordDialog) holds the texts, the entered password,
 // the error line and the busy flag, and takes the two actions; it closes this page
 // itself. A tap beside the card does not close it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace quolva {
@@ -14,5 +15,8 @@ std::optional<QString> findExecutable(const QString& name);
 // that get the user's password or run a command as root (pkexec, sudo): a folder on the user's
 // PATH could hold a planted program of the same name.
 std::optional<QString> findSystemExecutable(const QString& name);
+
+// One of the two above, or what a test puts in their place.
+using ToolLookup = std::function<std::optional<QString>(const QString& name)>;
 
 } // namespace quolva
