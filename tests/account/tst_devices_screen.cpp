@@ -356,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(!isShown(rowItem(1, QStringLiteral("this-device"))));
         const int fetches = backend().requestsTo(kFetchPath).size();
 
-        // Cancel, then a tap beside the dialog: nothing is removed.
+        // Cancel, a tap beside the dialog, Escape: nothing is removed.
         askToRemove(1);
         QCOMPARE(m_ui->textOf(QStringLiteral("devices-remove-title")), QStringLiteral("Remove device?"));
         QCOMPARE(m_ui->textOf(QStringLiteral("devices-remove-name")), QStringLiteral("Work Laptop (1.0.0)"));
@@ -368,6 +368,10 @@ private Q_SLOTS:
         askToRemove(1);
         QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         waitModalGone();
+        askToRemove(1);
+        QTest::keyClick(&m_ui->view->window, Qt::Key_Escape);
+        waitModalGone();
+        QCOMPARE(Navigator::instance()->depth(), 2);
         QVERIFY(backend().requestsTo(kForgetPath).isEmpty());
 
         ToastLog toasts;
@@ -525,9 +529,6 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance()->modalCount(), 0);
         QVERIFY(!Navigator::instance()->pop());
         QVERIFY(!m_ui->item(QStringLiteral("devices-back"))->isEnabled());
-        QTest::keyClick(&m_ui->view->window, Qt::Key_Escape);
-        QTest::qWait(50);
-        QCOMPARE(Navigator::instance()->depth(), 2);
         // Another row can be removed meanwhile.
         QVERIFY(rowItem(2, QStringLiteral("remove"))->isEnabled());
 

@@ -16,6 +16,7 @@ Item {
     height: parent ? parent.height : 420
     focus: true
     Keys.onEscapePressed: Navigator.popSafely(root)
+    Component.onCompleted: forceActiveFocus()
 
     Rectangle {
         id: card

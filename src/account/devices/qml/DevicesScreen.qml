@@ -19,23 +19,12 @@ PageBackground {
 
     objectName: "devices-screen"
     scrollable: true
-    focus: true
 
     Component.onCompleted: devices.start()
 
     function goBack() {
         if (devices.canLeave)
             Navigator.popSafely(root)
-    }
-
-    Keys.onEscapePressed: goBack()
-    Keys.onBackPressed: goBack()
-    // The mouse's back button.
-    MouseArea {
-        parent: root
-        anchors.fill: parent
-        acceptedButtons: Qt.BackButton
-        onClicked: root.goBack()
     }
 
     Item {
