@@ -5,8 +5,9 @@
 #   microsocks through quolva0, the forwarder and a plain SOCKS server (Debian's microsocks)
 #   core       through quolva0, the forwarder and the proxy core (SOCKS in, vmess out to the server)
 #
-# each upload (client to server) and download (-R), plus the forwarder's CPU time and memory.
-# Needs root and a build (build/bin/lib/Hollrig); not run by CI.
+# each upload (client to server) and download (-R), plus the forwarder's CPU time and memory, and
+# through the core the new connections per second it keeps up for a while (opened and closed
+# again, by an unprivileged user). Needs root and a build (build/bin/lib/Hollrig); not run by CI.
 #
 #   bench/tunnel_throughput.sh [BUILD_DIR] [SECONDS]
 set -u
@@ -16,6 +17,7 @@ build=${1:-$here/../build}
 seconds=${2:-5}
 helper=$build/bin/lib/Hollrig/quolva-tun.sh
 lab=$here/../tests/engine/tunnel/lab.sh
+flood=$here/../tests/engine/tunnel/connect_flood.py
 [ "$(id -u)" = 0 ] || { echo "needs root" >&2; exit 1; }
 [ -x "$helper" ] || { echo "no helper at $helper; build first" >&2; exit 1; }
 for t in iperf3 microsocks v2ray; do
@@ -95,6 +97,12 @@ for path in microsocks core; do
     rss=$(awk '/VmRSS/ { print $2 " kB" }' "/proc/$fwd/status")
     peak=$(awk '/VmHWM/ { print $2 " kB" }' "/proc/$fwd/status")
     printf '%-11s %12s %12s %10s %10s %9s\n' $path "$up" "$down" "$cpu" "$rss" "$peak"
+    if [ $path = core ]; then
+        ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            /usr/bin/python3 "$flood" rate 198.51.100.10 "$((seconds * 4))" >>"$work/ratios"
+        echo "after it: fwd RSS $(awk '/VmRSS/ { print $2 " kB" }' "/proc/$fwd/status")," \
+            "peak $(awk '/VmHWM/ { print $2 " kB" }' "/proc/$fwd/status")" >>"$work/ratios"
+    fi
     echo "$path/direct: up $(awk -v a="$up" -v b="$direct_up" 'BEGIN { printf "%.2f", a / b }')," \
         "down $(awk -v a="$down" -v b="$direct_down" 'BEGIN { printf "%.2f", a / b }')" >>"$work/ratios"
     stop_tunnel

@@ -1,6 +1,11 @@
-// The TCP flows the forwarder carries, each under an alias: the source port lwIP sees in place
-// of the client's, so that every flow reaches lwIP's one listening address as a connection of
-// its own, and lwIP's answers find the flow they belong to.
+// The TCP flows the forwarder carries, each under an alias: the source address and port lwIP
+// sees in place of the client's, so that every flow reaches lwIP's one listening address as a
+// connection of its own, and lwIP's answers find the flow they belong to.
+//
+// An alias is taken from a pool of several addresses (a range that is never a real destination)
+// times the ports from 1024 up. It is free again at once when lwIP holds nothing under it any
+// more (the flow never opened, was refused or reset), and only after a real close does it stay
+// taken for as long as lwIP may keep the connection in TIME_WAIT.
 #pragma once
 
 #include <cstddef>
@@ -22,22 +27,36 @@ struct FlowKeyHash {
     size_t operator()(const FlowKey& k) const;
 };
 
+struct Alias {
+    uint32_t ip;   // network order
+    uint16_t port; // network order
+};
+
 struct Relay; // the forwarder's end of an accepted flow
 
 struct TcpFlow {
-    FlowKey key;    // as the client sent it
-    uint16_t alias; // network order; the source port lwIP sees
+    FlowKey key; // as the client sent it
+    Alias alias; // the source lwIP sees
     Relay* relay = nullptr;
     time_t lastSeen = 0;
-    bool finished = false; // its relay has ended; lwIP may still hold the pcb (TIME_WAIT)
+    bool finished = false; // its relay has ended; lwIP may still hold the pcb
+    bool timeWait = false; // lwIP closed first, so it keeps the pcb in TIME_WAIT
 };
 
 class FlowTable {
 public:
-    static constexpr uint16_t kFirstAlias = 1024;
-    static constexpr time_t kLinger = 150; // longer than lwIP's TIME_WAIT (2 * 60 s)
+    static constexpr uint16_t kFirstAliasPort = 1024;
+    static constexpr unsigned kPortsPerAddress = 65536 - kFirstAliasPort;
+    // After a real close that lwIP began: longer than its TIME_WAIT (2 * 60 s).
+    static constexpr time_t kLinger = 150;
+    // After a real close that the client began: time for its last ACK, and lwIP's retries of
+    // its FIN should that ACK be lost.
+    static constexpr time_t kCloseLinger = 10;
+    // lwIP gives up a connection that is still opening after 20 s.
+    static constexpr time_t kOpeningLimit = 30;
 
-    FlowTable();
+    // Aliases on addressCount addresses from firstAddress (host order) on.
+    FlowTable(uint32_t firstAddress, unsigned addressCount);
     ~FlowTable();
     FlowTable(const FlowTable&) = delete;
     FlowTable& operator=(const FlowTable&) = delete;
@@ -45,23 +64,37 @@ public:
     // The flow of a segment from the client, opened by a SYN when there is none. Null when the
     // segment opens nothing, or when every alias is taken.
     TcpFlow* forSegment(const FlowKey& key, bool opening, time_t now);
-    // The flow lwIP addresses by an alias (network order), or null.
-    TcpFlow* byAlias(uint16_t alias) const;
-    // The flow's relay has ended.
-    void finish(TcpFlow* flow, time_t now);
-    // Forgets flows that have been idle, without a relay, past the linger time.
+    // The flow lwIP addresses by an alias, or null.
+    TcpFlow* byAlias(uint32_t ip, uint16_t port) const;
+    // The flow's relay ended with a real close: its alias stays taken for the linger time that
+    // fits who closed first.
+    void finish(TcpFlow* flow, time_t now, bool timeWait = true);
+    // lwIP holds nothing of the flow any more (aborted, reset, refused, or its TIME_WAIT cut
+    // short): its alias is free now.
+    void release(TcpFlow* flow);
+    // Releases the flow under this alias when it never got a relay (lwIP dropped it while it
+    // was opening, as it does on a reset).
+    void releaseIfUnopened(uint32_t ip, uint16_t port);
+    // Forgets flows past their time: unopened ones after the opening limit, closed ones after
+    // their linger time.
     void sweep(time_t now);
 
     size_t size() const { return m_flows.size(); }
-    size_t aliasesInUse() const;
+    size_t aliasesInUse() const { return m_byAlias.size(); }
+    size_t capacity() const { return m_capacity; }
 
 private:
+    static uint64_t aliasIndex(uint32_t ip, uint16_t port);
+    bool nextFreeAlias(Alias& alias);
     void drop(TcpFlow* flow);
 
+    uint32_t m_firstAddress; // host order
+    unsigned m_addressCount;
+    size_t m_capacity;
+    size_t m_next = 0; // the pool position tried next: aliases are handed out in turn
     std::unordered_map<FlowKey, TcpFlow*, FlowKeyHash> m_flows;
-    std::vector<TcpFlow*> m_byAlias = std::vector<TcpFlow*>(65536, nullptr);
+    std::unordered_map<uint64_t, TcpFlow*> m_byAlias;
     std::vector<TcpFlow*> m_retired; // finished flows whose key a new connection took over
-    uint16_t m_nextAlias = kFirstAlias;
 };
 
 } // namespace quolva::tun

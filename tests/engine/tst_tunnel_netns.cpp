@@ -353,6 +353,33 @@ private Q_SLOTS:
         QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
     }
 
+    // A local user without privileges floods the tunnel with connects, as a connect-mode port
+    // scan does (65,535 of them): new connections work again within seconds, not after minutes.
+    void connectFloodLeavesNewConnectionsWorking() {
+        TunnelHelper helper;
+        helper.setSeams(seams());
+        QVERIFY2(runTask(helper.startTunnelHelper(true, {}, 10809, {"198.51.100.1"})),
+                 qPrintable(helper.lastError().value_or(QStringLiteral("cancelled"))));
+        const QString flood = qEnvironmentVariable("QUOLVA_SOURCE_DIR") +
+                              QStringLiteral("/tests/engine/tunnel/connect_flood.py");
+        const Output o = inClient({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                   "/usr/bin/python3", flood, "flood", "198.51.100.10", "65535"},
+                                  240000);
+        QVERIFY2(o.code == 0, qPrintable(o.err));
+        qInfo("%s", qPrintable(o.out));
+        QElapsedTimer recovery;
+        recovery.start();
+        QUOLVA_WAIT_FOR(peerOverHttp() == QLatin1String("198.51.100.10"), 30000);
+        qInfo("a new connection worked again after %lld ms", recovery.elapsed());
+        const Output many =
+            inClient({"sh", "-c",
+                      "for i in 1 2 3 4 5 6 7 8; do curl -s -m 10 http://198.51.100.10:8080/ & "
+                      "done; wait"});
+        QCOMPARE(many.out.split(QLatin1Char('\n')).count(QStringLiteral("198.51.100.10")), 8);
+        runVoid(helper.stopTunnelHelper());
+        QUOLVA_WAIT_FOR(tunnelGone(), 10000);
+    }
+
     // Root runs the forwarder only from a folder chain that no one but root can change: a copy
     // of the helper in a folder that a group or another user may write is refused, before
     // anything is changed.
