@@ -173,6 +173,14 @@ struct Forwarder final : Handler {
 
 // A non-blocking TCP connection to the local SOCKS port, or -1.
 int socksSocket(uint16_t port);
+
+// One step of a SOCKS5 handshake once fd is readable: the server's bytes are added to reply,
+// and after its method choice the request is sent. Wait: more bytes are needed; Failed: the
+// connection ended, the server refused, or the request could not be sent; Chosen: the request
+// is sent; Replied: reply starts with the complete reply to the request.
+enum class SocksStep { Wait, Failed, Chosen, Replied };
+SocksStep socksHandshakeStep(int fd, std::string& reply, bool choosing, const char* request,
+                             size_t requestLen);
 void watch(int fd, Handler* h, uint32_t events, int op);
 // lwIP's accept callback of the listening connection: a relay for the new flow.
 err_t onTcpAccept(void*, tcp_pcb* pcb, err_t err);

@@ -212,37 +212,17 @@ void Relay::onEvent(uint32_t events) {
         return;
     }
     if (state == State::Greeting || state == State::Requesting) {
-        char buf[512];
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        const auto req = socksConnectRequest(flow ? flow->key.dstIp : 0, flow ? flow->key.dstPort : 0);
+        const SocksStep step =
+            socksHandshakeStep(fd, reply, state == State::Greeting, req.data(), req.size());
+        if (step == SocksStep::Wait)
             return;
-        if (n <= 0) {
-            relayAbort(this);
-            return;
-        }
-        reply.append(buf, size_t(n));
-        if (state == State::Greeting) {
-            SocksAnswer choice = socksMethodChoice(reply);
-            if (choice == SocksAnswer::Incomplete)
-                return;
-            if (choice == SocksAnswer::Refused) {
-                relayAbort(this);
-                return;
-            }
-            reply.clear();
-            auto req = socksConnectRequest(flow ? flow->key.dstIp : 0, flow ? flow->key.dstPort : 0);
-            if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) != ssize_t(req.size())) {
-                relayAbort(this);
-                return;
-            }
+        if (step == SocksStep::Chosen) {
             state = State::Requesting;
             return;
         }
         size_t length = 0;
-        SocksAnswer answer = socksReplyStatus(reply, length);
-        if (answer == SocksAnswer::Incomplete)
-            return;
-        if (answer == SocksAnswer::Refused) {
+        if (step == SocksStep::Failed || socksReplyStatus(reply, length) != SocksAnswer::Accepted) {
             relayAbort(this);
             return;
         }

@@ -92,36 +92,23 @@ void UdpSession::onEvent(uint32_t events) {
         watch(ctl, this, EPOLLIN, EPOLL_CTL_MOD);
         return;
     }
-    char buf[512];
-    ssize_t n = recv(ctl, buf, sizeof buf, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        return;
-    if (n <= 0 || state == State::Open) { // the association ends with its control connection
-        gFwd->closeUdp(this);
+    if (state == State::Open) { // the association ends with its control connection
+        char buf[512];
+        ssize_t n = recv(ctl, buf, sizeof buf, 0);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            gFwd->closeUdp(this);
         return;
     }
-    reply.append(buf, size_t(n));
-    if (state == State::Greeting) {
-        SocksAnswer choice = socksMethodChoice(reply);
-        if (choice == SocksAnswer::Incomplete)
-            return;
-        if (choice == SocksAnswer::Refused) {
-            gFwd->closeUdp(this);
-            return;
-        }
-        reply.clear();
-        if (send(ctl, kSocksAssociate.data(), kSocksAssociate.size(), MSG_NOSIGNAL) !=
-            ssize_t(kSocksAssociate.size())) {
-            gFwd->closeUdp(this);
-            return;
-        }
+    const SocksStep step = socksHandshakeStep(ctl, reply, state == State::Greeting, kSocksAssociate.data(),
+                                              kSocksAssociate.size());
+    if (step == SocksStep::Wait)
+        return;
+    if (step == SocksStep::Chosen) {
         state = State::Associating;
         return;
     }
-    size_t length = 0;
-    if (socksReplyStatus(reply, length) == SocksAnswer::Incomplete)
-        return;
-    std::optional<SocksEndpoint> bound = socksAssociateRelay(reply);
+    std::optional<SocksEndpoint> bound =
+        step == SocksStep::Replied ? socksAssociateRelay(reply) : std::nullopt;
     if (!bound) {
         gFwd->closeUdp(this);
         return;

@@ -5,6 +5,7 @@
 #include "Checksum.h"
 #include "Forwarder.h"
 #include "Ipv4Packet.h"
+#include "SocksMessages.h"
 #include "TunDevice.h"
 
 #include <arpa/inet.h>
@@ -42,6 +43,28 @@ int socksSocket(uint16_t port) {
         return -1;
     }
     return fd;
+}
+
+SocksStep socksHandshakeStep(int fd, std::string& reply, bool choosing, const char* request,
+                             size_t requestLen) {
+    char buf[512];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return SocksStep::Wait;
+    if (n <= 0)
+        return SocksStep::Failed;
+    reply.append(buf, size_t(n));
+    if (!choosing)
+        return socksReplyLength(reply) == 0 ? SocksStep::Wait : SocksStep::Replied;
+    SocksAnswer choice = socksMethodChoice(reply);
+    if (choice == SocksAnswer::Incomplete)
+        return SocksStep::Wait;
+    if (choice == SocksAnswer::Refused)
+        return SocksStep::Failed;
+    reply.clear();
+    if (send(fd, request, requestLen, MSG_NOSIGNAL) != ssize_t(requestLen))
+        return SocksStep::Failed;
+    return SocksStep::Chosen;
 }
 
 void watch(int fd, Handler* h, uint32_t events, int op) {
