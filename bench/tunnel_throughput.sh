@@ -100,6 +100,10 @@ for path in microsocks core; do
     if [ $path = core ]; then
         ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
             /usr/bin/python3 "$flood" rate 198.51.100.10 "$((seconds * 4))" >>"$work/ratios"
+        ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            /usr/bin/python3 "$flood" syn 198.51.100.10 65535 >>"$work/ratios"
+        ip netns exec "$client" curl -s -m 5 -o /dev/null -w 'a connection after it: %{time_total} s\n' \
+            http://198.51.100.10:8080/ >>"$work/ratios"
         echo "after it: fwd RSS $(awk '/VmRSS/ { print $2 " kB" }' "/proc/$fwd/status")," \
             "peak $(awk '/VmHWM/ { print $2 " kB" }' "/proc/$fwd/status")" >>"$work/ratios"
     fi

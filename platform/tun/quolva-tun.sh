@@ -218,6 +218,7 @@ system_resolvers() {
 resolvers4=()
 resolvers6=()
 while read -r a; do
+    a=${a%%#*} # a TLS server name, if any
     a=${a%%%*} # a link-local scope, if any
     [ -n "$a" ] || continue
     if is_ipv4 "$a"; then

@@ -353,8 +353,9 @@ private Q_SLOTS:
         QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
     }
 
-    // A local user without privileges floods the tunnel with connects, as a connect-mode port
-    // scan does (65,535 of them): new connections work again within seconds, not after minutes.
+    // A local user without privileges floods the tunnel with 65,535 connects that never complete
+    // (each socket closed at once): more flows than there are ports, none of which may keep its
+    // alias, so new connections work at once after it, not minutes later.
     void connectFloodLeavesNewConnectionsWorking() {
         TunnelHelper helper;
         helper.setSeams(seams());
@@ -363,13 +364,13 @@ private Q_SLOTS:
         const QString flood = qEnvironmentVariable("QUOLVA_SOURCE_DIR") +
                               QStringLiteral("/tests/engine/tunnel/connect_flood.py");
         const Output o = inClient({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                   "/usr/bin/python3", flood, "flood", "198.51.100.10", "65535"},
+                                   "/usr/bin/python3", flood, "syn", "198.51.100.10", "65535"},
                                   240000);
         QVERIFY2(o.code == 0, qPrintable(o.err));
         qInfo("%s", qPrintable(o.out));
         QElapsedTimer recovery;
         recovery.start();
-        QUOLVA_WAIT_FOR(peerOverHttp() == QLatin1String("198.51.100.10"), 30000);
+        QUOLVA_WAIT_FOR(peerOverHttp() == QLatin1String("198.51.100.10"), 10000);
         qInfo("a new connection worked again after %lld ms", recovery.elapsed());
         const Output many =
             inClient({"sh", "-c",

@@ -2,9 +2,11 @@
 """Opens TCP connections as fast as one process can, the way a local user could flood the
 tunnel's forwarder:
 
-  connect_flood.py flood HOST COUNT     COUNT non-blocking connect() calls to HOST, one port after
-                                        another (1 to 65535, again and again), as a connect-mode
-                                        port scan makes them
+  connect_flood.py syn HOST COUNT       COUNT non-blocking connect() calls to HOST, one port after
+                                        another (1 to 65535, again and again), each socket closed
+                                        at once, so that none of them completes; paced to what the
+                                        TUN device's queue takes (about 25,000 a second)
+  connect_flood.py scan HOST COUNT      the same connects as a connect-mode port scan makes them
   connect_flood.py rate HOST SECS       connections opened and closed again for SECS seconds, 64 in
                                         flight, one port of HOST after another (so that the
                                         client's own TIME_WAIT does not run out of local ports);
@@ -18,7 +20,19 @@ import sys
 import time
 
 
-def flood(host, count):
+def syn_flood(host, count):
+    start = time.monotonic()
+    for i in range(count):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setblocking(False)
+        s.connect_ex((host, 1 + i % 65535))
+        s.close()
+        if i % 500 == 499:
+            time.sleep(0.02)
+    print("syn: %d connects in %.1f s" % (count, time.monotonic() - start))
+
+
+def scan(host, count):
     # Like a connect-mode port scan: each socket is closed once its connect has completed or
     # failed, or after a second; at most 900 at a time.
     sel = selectors.DefaultSelector()
@@ -40,7 +54,7 @@ def flood(host, count):
         for key in [k for k in sel.get_map().values() if now - k.data > 1]:
             sel.unregister(key.fileobj)
             key.fileobj.close()
-    print("flood: %d connects (%d completed) in %.1f s" % (count, completed, time.monotonic() - start))
+    print("scan: %d connects (%d completed) in %.1f s" % (count, completed, time.monotonic() - start))
 
 
 def rate(host, seconds):
@@ -75,7 +89,9 @@ def rate(host, seconds):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "flood":
-        flood(sys.argv[2], int(sys.argv[3]))
+    if sys.argv[1] == "syn":
+        syn_flood(sys.argv[2], int(sys.argv[3]))
+    elif sys.argv[1] == "scan":
+        scan(sys.argv[2], int(sys.argv[3]))
     else:
         rate(sys.argv[2], float(sys.argv[3]))
