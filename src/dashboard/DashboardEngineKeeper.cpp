@@ -1,7 +1,8 @@
 #include "DashboardEngineKeeper.h"
 
+#include "SignalWait.h"
+
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QEvent>
 #include <QTimer>
 
@@ -98,7 +99,9 @@ QCoro::Task<> DashboardEngineKeeper::waitUntilSettled(std::chrono::steady_clock:
             co_return;
         // The stop of a running engine does not emit settled by itself when it was
         // started elsewhere (stopVpnForExit), so look again now and then.
-        co_await qCoro(this, &DashboardEngineKeeper::settled, std::min(left, std::chrono::milliseconds(200)));
+        SignalWait settledNow(this, &DashboardEngineKeeper::settled,
+                              std::min(left, std::chrono::milliseconds(200)));
+        co_await settledNow;
     }
 }
 

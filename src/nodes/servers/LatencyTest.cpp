@@ -4,11 +4,10 @@
 #include "NodeConfigDocument.h"
 #include "ProxyNode.h"
 #include "ShareLink.h"
+#include "SignalWait.h"
 #include "StoredSettings.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QThreadPool>
@@ -74,10 +73,7 @@ int latencyFromCoreDelay(qint64 coreDelay) {
 QCoro::Task<int> tcpConnectLatency(QString host, int port, std::chrono::milliseconds timeout) {
     if (host.isEmpty() || port <= 0 || port > 65535)
         co_return kLatencyFailed;
-    // This coroutine resumes inside the socket's own signal; the socket must outlive
-    // that emission, so it is released through the event loop.
-    const std::unique_ptr<QTcpSocket, void (*)(QTcpSocket*)> socket(new QTcpSocket,
-                                                                    [](QTcpSocket* s) { s->deleteLater(); });
+    const auto socket = std::make_unique<QTcpSocket>();
     QElapsedTimer stopwatch;
     stopwatch.start();
     socket->connectToHost(host, quint16(port));
@@ -89,12 +85,11 @@ QCoro::Task<int> tcpConnectLatency(QString host, int port, std::chrono::millisec
         if (left <= std::chrono::milliseconds(0))
             break;
         // A coarse timer may fire a little early: the loop then waits for the rest.
-        co_await qCoro(socket.get(), &QAbstractSocket::stateChanged, left);
+        SignalWait stateChange(socket.get(), &QAbstractSocket::stateChanged, left);
+        co_await stateChange;
     }
     const bool connected = socket->state() == QAbstractSocket::ConnectedState;
     const qint64 elapsed = stopwatch.elapsed();
-    // Out of the socket's signal before the connection is closed.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     socket->abort();
     if (!connected)
         co_return kLatencyFailed;
