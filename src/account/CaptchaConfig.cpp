@@ -1,5 +1,6 @@
 #include "CaptchaConfig.h"
 
+#include "OutsideJson.h"
 #include "ApiClient.h"
 #include "BackendEndpoints.h"
 
@@ -14,7 +15,7 @@ std::optional<json> asMap(const json& value) {
     if (value.is_object())
         return value;
     if (value.is_string()) {
-        const json parsed = json::parse(value.get<std::string>(), nullptr, false);
+        const json parsed = parseOutsideJson(std::string_view(value.get_ref<const std::string&>()));
         if (parsed.is_object())
             return parsed;
     }

@@ -1,5 +1,6 @@
 #include "ApiClient.h"
 
+#include "OutsideJson.h"
 #include "DeploymentSettings.h"
 #include "DeviceIdentity.h"
 #include "PreferenceKeys.h"
@@ -248,7 +249,7 @@ ApiRequestOptions ApiRequestOptions::formBody() {
 }
 
 std::optional<QString> serverMessageFromErrorBody(const QByteArray& body) {
-    const auto doc = nlohmann::ordered_json::parse(body.toStdString(), nullptr, false);
+    const auto doc = parseOutsideJson(body);
     if (!doc.is_object())
         return std::nullopt;
     const auto errors = doc.find("errors");
@@ -484,7 +485,7 @@ QCoro::Task<ApiResult> ApiClient::Private::perform(QByteArray method, QUrl url, 
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.append({pair.first, pair.second});
         if (!raw.isEmpty()) {
-            auto parsed = nlohmann::ordered_json::parse(raw.toStdString(), nullptr, false);
+            auto parsed = parseOutsideJson(raw);
             if (!parsed.is_discarded()) {
                 response.body = std::move(parsed);
             } else if (isJsonContentType(reply->rawHeader("Content-Type"))) {

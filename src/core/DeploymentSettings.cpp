@@ -1,5 +1,6 @@
 #include "DeploymentSettings.h"
 
+#include "OutsideJson.h"
 #include "PrefsCipher.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ DeploymentSettings loadDeploymentSettings(const QString& path, QString* errorTex
             *errorText = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return s;
     }
-    const auto doc = nlohmann::ordered_json::parse(file.readAll().toStdString(), nullptr, false);
+    const auto doc = parseOutsideJson(file.readAll());
     if (!doc.is_object()) {
         if (errorText)
             *errorText = QStringLiteral("%1 is not a JSON object").arg(path);

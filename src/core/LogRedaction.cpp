@@ -1,5 +1,6 @@
 #include "LogRedaction.h"
 
+#include "OutsideJson.h"
 namespace quolva {
 
 bool isSensitiveKey(QStringView key) {
@@ -77,7 +78,7 @@ QString describeRequestForLog(const QByteArray& method, const QUrl& url,
         text += u'\n' + redactedHeaders(headers);
     if (body.isEmpty())
         return text;
-    const auto json = nlohmann::ordered_json::parse(body.toStdString(), nullptr, false);
+    const auto json = parseOutsideJson(body);
     if (!json.is_discarded()) {
         text += u'\n' + QString::fromStdString(redactedJson(json).dump());
         return text;

@@ -1,8 +1,12 @@
 #include "PlatformStore.h"
 
+#include "OutsideJson.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
@@ -12,22 +16,38 @@ namespace quolva {
 namespace {
 using Json = nlohmann::ordered_json;
 
-std::optional<Json> readDocument(const QString& path) {
+// A temporary copy younger than this may belong to a writer that is still at work.
+constexpr qint64 kStaleCopyAgeSeconds = 60;
+
+struct StoreFile {
+    enum class State { ok, damaged, unreadable };
+    State state = State::ok;
+    Json document = Json::object();
+};
+
+StoreFile readStoreFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {StoreFile::State::damaged, {}};
     QFile file(path);
     if (!file.exists())
-        return Json::object();
+        return {};
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return {StoreFile::State::unreadable, {}};
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {StoreFile::State::unreadable, {}};
     if (bytes.trimmed().isEmpty())
-        return Json::object();
-    Json doc = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        return {};
+    Json doc = parseOutsideJson(bytes);
     if (!doc.is_object())
-        return std::nullopt;
-    return doc;
+        return {StoreFile::State::damaged, {}};
+    return {StoreFile::State::ok, std::move(doc)};
 }
 
-QVariant toVariant(const Json& value) {
+QVariant toVariant(const Json& value)
+{
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
     if (value.is_boolean())
@@ -37,7 +57,8 @@ QVariant toVariant(const Json& value) {
     return {};
 }
 
-Json toJson(const QVariant& value) {
+Json toJson(const QVariant& value)
+{
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool();
@@ -50,23 +71,11 @@ Json toJson(const QVariant& value) {
         return value.toString().toStdString();
     }
 }
-} // namespace
 
-PlatformStore::PlatformStore(QString filePath) : m_filePath(std::move(filePath)) {}
-
-QString PlatformStore::defaultFilePath() {
-    QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::home().filePath(QStringLiteral(".config"));
-    return QDir(base).filePath(QStringLiteral("quolva/preferences.json"));
-}
-
-std::optional<PlatformStore::Map> PlatformStore::readAll() const {
-    const auto doc = readDocument(m_filePath);
-    if (!doc)
-        return std::nullopt;
-    Map map;
-    for (auto it = doc->begin(); it != doc->end(); ++it) {
+PlatformStore::Map toMap(const Json& doc)
+{
+    PlatformStore::Map map;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
         QVariant value = toVariant(it.value());
         if (value.isValid())
             map.emplace(QString::fromStdString(it.key()), std::move(value));
@@ -74,38 +83,119 @@ std::optional<PlatformStore::Map> PlatformStore::readAll() const {
     return map;
 }
 
-bool PlatformStore::write(const QString& key, const QVariant& value) {
-    auto doc = readDocument(m_filePath);
-    if (!doc) {
-        // A damaged file would block every write; keep a copy of it and start afresh.
-        const QString copy = m_filePath + QStringLiteral(".damaged");
-        QFile::remove(copy);
-        QFile::copy(m_filePath, copy);
-        doc = Json::object();
+// QSaveFile names its temporary copy "<file>.XXXXXX" with six letters or digits.
+void removeStaleTemporaryCopies(const QString& path)
+{
+    const QFileInfo info(path);
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
+                                     QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-kStaleCopyAgeSeconds);
+    const QFileInfoList entries = info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (pattern.match(entry.fileName()).hasMatch() && entry.lastModified() < staleBefore)
+            QFile::remove(entry.absoluteFilePath());
     }
-    const std::string name = key.toStdString();
-    if (value.isValid())
-        (*doc)[name] = toJson(value);
-    else
-        doc->erase(name);
+}
+} // namespace
+
+PlatformStore::PlatformStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QString PlatformStore::defaultFilePath()
+{
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::home().filePath(QStringLiteral(".config"));
+    return QDir(base).filePath(QStringLiteral("quolva/preferences.json"));
+}
+
+std::optional<PlatformStore::Map> PlatformStore::readAll() const
+{
+    const StoreFile file = readStoreFile(m_filePath);
+    if (file.state != StoreFile::State::ok)
+        return std::nullopt;
+    return toMap(file.document);
+}
+
+std::optional<PlatformStore::Map> PlatformStore::load()
+{
+    removeStaleTemporaryCopies(m_filePath);
+    const StoreFile file = readStoreFile(m_filePath);
+    switch (file.state) {
+    case StoreFile::State::ok:
+        return toMap(file.document);
+    case StoreFile::State::damaged:
+        if (setAside().isEmpty())
+            return std::nullopt;
+        return Map{};
+    case StoreFile::State::unreadable:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Moves the damaged file to the first free "<file>.damaged", "<file>.damaged.1", ...
+// so that no earlier damaged copy is ever overwritten. The path, or empty on failure.
+QString PlatformStore::setAside()
+{
+    const QString base = m_filePath + QStringLiteral(".damaged");
+    QString target = base;
+    for (int number = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++number)
+        target = base + u'.' + QString::number(number);
+    if (!QDir().rename(m_filePath, target)) {
+        m_lastError = QStringLiteral("cannot move the damaged store aside");
+        return {};
+    }
+    m_damagedCopy = target;
+    return target;
+}
+
+bool PlatformStore::write(const QString& key, const QVariant& value)
+{
+    return write(Map{{key, value}});
+}
+
+bool PlatformStore::write(const Map& changes)
+{
+    StoreFile file = readStoreFile(m_filePath);
+    if (file.state == StoreFile::State::unreadable) {
+        m_lastError = QStringLiteral("cannot read %1").arg(m_filePath);
+        return false;
+    }
+    // A damaged file would block every write: keep it aside and start afresh.
+    if (file.state == StoreFile::State::damaged && setAside().isEmpty())
+        return false;
+    Json& doc = file.document;
+    for (const auto& [key, value] : changes) {
+        const std::string name = key.toStdString();
+        if (value.isValid())
+            doc[name] = toJson(value);
+        else
+            doc.erase(name);
+    }
 
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
         m_lastError = QStringLiteral("cannot create %1").arg(info.absolutePath());
         return false;
     }
-    QFile::setPermissions(info.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
+    QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSaveFile saveFile(m_filePath);
+    if (!saveFile.open(QIODevice::WriteOnly)) {
+        m_lastError = saveFile.errorString();
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const std::string text = doc->dump(1);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        m_lastError = file.errorString();
-        file.cancelWriting();
+    saveFile.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string text = doc.dump(1);
+    // commit() replaces the old file even when its own final flush fails (a full
+    // disk), so every byte must be out before it runs.
+    if (saveFile.write(text.data(), qint64(text.size())) != qint64(text.size()) || !saveFile.flush() ||
+        saveFile.error() != QFileDevice::NoError) {
+        m_lastError = saveFile.errorString();
+        saveFile.cancelWriting();
+        return false;
+    }
+    if (!saveFile.commit()) {
+        m_lastError = saveFile.errorString();
         return false;
     }
     return true;

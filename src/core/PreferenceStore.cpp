@@ -10,7 +10,11 @@ namespace quolva {
 
 namespace {
 std::unique_ptr<PreferenceStore> g_store;
-std::optional<QFuture<std::optional<PlatformStore::Map>>> g_opening;
+struct Opening {
+    std::optional<PlatformStore::Map> map;
+    QString damagedCopy;
+};
+std::optional<QFuture<Opening>> g_opening;
 QString g_openingPath;
 } // namespace
 
@@ -26,13 +30,24 @@ QString PreferenceStore::storedKey(const QString& name)
     return encryptPrefText(name);
 }
 
+void PreferenceStore::replaceMemory(PlatformStore::Map map)
+{
+    m_memory = std::move(map);
+    m_mayHoldFixedIvValues = true;
+}
+
+QString PreferenceStore::takeDamagedCopy()
+{
+    return std::exchange(m_damagedCopy, QString());
+}
+
 QCoro::Task<bool> PreferenceStore::reload()
 {
     PlatformStore* platform = m_platform.get();
     auto map = co_await QtConcurrent::run([platform] { return platform->readAll(); });
     if (!map)
         co_return false;
-    m_memory = std::move(*map);
+    replaceMemory(std::move(*map));
     co_return true;
 }
 
@@ -60,19 +75,38 @@ bool PreferenceStore::readBoolPref(const QString& name, bool defaultValue) const
     return it->second.toBool();
 }
 
+void PreferenceStore::addFreshIvUpgrades(PlatformStore::Map& changes) const
+{
+    const AesGcmCipher& cipher = prefsCipher();
+    for (const auto& [key, value] : m_memory) {
+        if (value.typeId() != QMetaType::QString || changes.count(key))
+            continue;
+        const QString stored = value.toString();
+        if (cipher.isFixedIvForm(stored))
+            changes.emplace(key, encryptPrefValue(cipher.decrypt(stored)));
+    }
+}
+
 bool PreferenceStore::writeThrough(const QString& name, const QVariant& value)
 {
-    const QString key = storedKey(name);
-    if (value.isValid())
-        m_memory[key] = value;
-    else
-        m_memory.erase(key);
-    return m_platform->write(key, value);
+    PlatformStore::Map changes{{storedKey(name), value}};
+    if (m_mayHoldFixedIvValues)
+        addFreshIvUpgrades(changes);
+    for (const auto& [key, change] : changes) {
+        if (change.isValid())
+            m_memory[key] = change;
+        else
+            m_memory.erase(key);
+    }
+    const bool written = m_platform->write(changes);
+    if (written)
+        m_mayHoldFixedIvValues = false;
+    return written;
 }
 
 QCoro::Task<bool> PreferenceStore::setEncryptedString(const QString& name, const QString& text)
 {
-    co_return writeThrough(name, encryptPrefText(text));
+    co_return writeThrough(name, encryptPrefValue(text));
 }
 
 QCoro::Task<bool> PreferenceStore::setIntPref(const QString& name, qint64 value)
@@ -96,19 +130,24 @@ QCoro::Task<PreferenceStore*> openPreferenceStore(const QString& filePath)
         co_return g_store.get();
     if (!g_opening) {
         const QString path = filePath.isEmpty() ? PlatformStore::defaultFilePath() : filePath;
-        g_opening = QtConcurrent::run([path] { return PlatformStore(path).readAll(); });
+        g_opening = QtConcurrent::run([path] {
+            PlatformStore platform(path);
+            auto map = platform.load();
+            return Opening{std::move(map), platform.damagedCopy()};
+        });
         g_openingPath = path;
     }
-    const QFuture<std::optional<PlatformStore::Map>> opening = *g_opening;
+    const QFuture<Opening> opening = *g_opening;
     const QString path = g_openingPath;
-    auto map = co_await opening;
+    Opening opened = co_await opening;
     if (g_store)
         co_return g_store.get();
     g_opening.reset();
-    if (!map)
+    if (!opened.map)
         co_return nullptr;
     g_store = std::make_unique<PreferenceStore>(std::make_unique<PlatformStore>(path));
-    g_store->replaceMemory(std::move(*map));
+    g_store->replaceMemory(std::move(*opened.map));
+    g_store->setDamagedCopy(opened.damagedCopy);
     co_return g_store.get();
 }
 

@@ -14,6 +14,8 @@ namespace quolva {
 // values are enciphered (see PrefsCipher.h); integers and truth values are stored
 // plain under the enciphered key. Reads are lookups in memory; a write updates
 // memory at once and then the platform store, and reports whether that worked.
+// Text values still enciphered with the fixed vector of older versions are read,
+// and the next write enciphers every one of them anew.
 class PreferenceStore {
 public:
     // The shared instance; null until openPreferenceStore has completed.
@@ -34,14 +36,22 @@ public:
     static QString storedKey(const QString& name);
 
     PlatformStore& platform() { return *m_platform; }
-    void replaceMemory(PlatformStore::Map map) { m_memory = std::move(map); }
+    void replaceMemory(PlatformStore::Map map);
     std::size_t entryCount() const { return m_memory.size(); }
+
+    // Where a stored file that could not be read was moved at the opening; empty
+    // when it was whole. Cleared once taken, so the user hears of it once.
+    QString takeDamagedCopy();
+    void setDamagedCopy(QString path) { m_damagedCopy = std::move(path); }
 
 private:
     bool writeThrough(const QString& name, const QVariant& value);
+    void addFreshIvUpgrades(PlatformStore::Map& changes) const;
 
     std::unique_ptr<PlatformStore> m_platform;
     PlatformStore::Map m_memory;
+    bool m_mayHoldFixedIvValues = true;
+    QString m_damagedCopy;
 };
 
 // Opens the shared store at the default location (or the given file) and loads

@@ -1,5 +1,6 @@
 #include "Preferences.h"
 
+#include "OutsideJson.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 
@@ -50,7 +51,7 @@ nlohmann::ordered_json readServerList()
     const auto text = readEncryptedString(prefs::kDataList);
     if (!text)
         return nlohmann::ordered_json::array();
-    auto doc = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    auto doc = parseOutsideJson(*text);
     if (!doc.is_array())
         return nlohmann::ordered_json::array();
     return doc;

@@ -3,8 +3,9 @@
 #include "DeploymentSettings.h"
 
 #include <QStringDecoder>
-#include <memory>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <memory>
 
 namespace quolva {
 
@@ -14,7 +15,14 @@ constexpr int kTagLength = 16;
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-QByteArray keyBytes(const QString& key) {
+const QByteArray& zeroIv()
+{
+    static const QByteArray iv(kIvLength, '\0');
+    return iv;
+}
+
+QByteArray keyBytes(const QString& key)
+{
     // The key is exactly 32 UTF-8 bytes by contract; pad or cut so a bad setting
     // cannot read past the buffer. checkDeploymentSettings reports it at start.
     QByteArray bytes = key.toUtf8();
@@ -24,11 +32,12 @@ QByteArray keyBytes(const QString& key) {
 } // namespace
 
 AesGcmCipher::AesGcmCipher(const QString& key, const QString& associatedData)
-    : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8()) {}
+    : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8())
+{
+}
 
-QString AesGcmCipher::encrypt(const QString& plain) const {
-    const QByteArray input = plain.toUtf8();
-    const unsigned char iv[kIvLength] = {};
+QByteArray AesGcmCipher::seal(const QByteArray& iv, const QByteArray& input) const
+{
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray out(input.size() + kTagLength, '\0');
     int len = 0;
@@ -36,12 +45,11 @@ QString AesGcmCipher::encrypt(const QString& plain) const {
     auto* outData = reinterpret_cast<unsigned char*>(out.data());
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                           reinterpret_cast<const unsigned char*>(m_key.constData()), iv) != 1)
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
+                           reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
         return {};
     if (!m_associatedData.isEmpty() &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
                           int(m_associatedData.size())) != 1)
         return {};
     if (EVP_EncryptUpdate(ctx.get(), outData, &len, reinterpret_cast<const unsigned char*>(input.constData()),
@@ -54,36 +62,32 @@ QString AesGcmCipher::encrypt(const QString& plain) const {
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, outData + total) != 1)
         return {};
     out.resize(total + kTagLength);
-    return QString::fromLatin1(out.toBase64());
+    return out;
 }
 
-std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < kTagLength)
+std::optional<QByteArray> AesGcmCipher::open(const QByteArray& iv, QByteArrayView sealed) const
+{
+    if (sealed.size() < kTagLength)
         return std::nullopt;
-    const QByteArray& data = decoded.decoded;
-    const int cipherLength = int(data.size()) - kTagLength;
-    const unsigned char iv[kIvLength] = {};
+    const int cipherLength = int(sealed.size()) - kTagLength;
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray plain(cipherLength + 16, '\0');
     auto* plainData = reinterpret_cast<unsigned char*>(plain.data());
     int len = 0;
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                           reinterpret_cast<const unsigned char*>(m_key.constData()), iv) != 1)
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
+                           reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
         return std::nullopt;
     if (!m_associatedData.isEmpty() &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
                           int(m_associatedData.size())) != 1)
         return std::nullopt;
-    if (EVP_DecryptUpdate(ctx.get(), plainData, &len,
-                          reinterpret_cast<const unsigned char*>(data.constData()), cipherLength) != 1)
+    if (EVP_DecryptUpdate(ctx.get(), plainData, &len, reinterpret_cast<const unsigned char*>(sealed.data()),
+                          cipherLength) != 1)
         return std::nullopt;
     int total = len;
-    QByteArray tag = data.right(kTagLength);
+    QByteArray tag = sealed.last(kTagLength).toByteArray();
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag.data()) != 1)
         return std::nullopt;
     if (EVP_DecryptFinal_ex(ctx.get(), plainData + total, &len) != 1)
@@ -93,34 +97,79 @@ std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) cons
     return plain;
 }
 
-QString AesGcmCipher::decrypt(const QString& stored) const {
+QString AesGcmCipher::encrypt(const QString& plain) const
+{
+    const QByteArray sealed = seal(zeroIv(), plain.toUtf8());
+    return sealed.isEmpty() ? QString() : QString::fromLatin1(sealed.toBase64());
+}
+
+QString AesGcmCipher::encryptWithFreshIv(const QString& plain) const
+{
+    QByteArray iv(kIvLength, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvLength) != 1)
+        return {};
+    const QByteArray sealed = seal(iv, plain.toUtf8());
+    return sealed.isEmpty() ? QString() : QString::fromLatin1((iv + sealed).toBase64());
+}
+
+std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const
+{
+    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const QByteArray& data = decoded.decoded;
+    if (data.size() >= kIvLength + kTagLength) {
+        if (auto plain = open(data.left(kIvLength), QByteArrayView(data).sliced(kIvLength)))
+            return plain;
+    }
+    return open(zeroIv(), data);
+}
+
+bool AesGcmCipher::isFixedIvForm(const QString& stored) const
+{
+    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && open(zeroIv(), decoded.decoded).has_value();
+}
+
+QString AesGcmCipher::decrypt(const QString& stored) const
+{
     const auto bytes = decryptBytes(stored);
     if (!bytes)
         return stored;
     return QString::fromUtf8(*bytes);
 }
 
-const AesGcmCipher& prefsCipher() {
+const AesGcmCipher& prefsCipher()
+{
     static const AesGcmCipher cipher(deployment().storeKey, deployment().storeAssociatedData);
     return cipher;
 }
 
-const AesGcmCipher& secondaryCipher() {
+const AesGcmCipher& secondaryCipher()
+{
     static const AesGcmCipher cipher(deployment().secondaryKey, deployment().secondaryAssociatedData);
     return cipher;
 }
 
-QString encryptPrefText(const QString& text) {
+QString encryptPrefText(const QString& text)
+{
     return prefsCipher().encrypt(text);
 }
 
-std::optional<QString> decryptPrefText(const std::optional<QString>& text) {
+QString encryptPrefValue(const QString& text)
+{
+    return prefsCipher().encryptWithFreshIv(text);
+}
+
+std::optional<QString> decryptPrefText(const std::optional<QString>& text)
+{
     if (!text)
         return std::nullopt;
     return prefsCipher().decrypt(*text);
 }
 
-QString decodeBase64UrlText(const QString& text) {
+QString decodeBase64UrlText(const QString& text)
+{
     QByteArray input = text.trimmed().toLatin1();
     if (text.isEmpty())
         return text;
@@ -141,7 +190,8 @@ QString decodeBase64UrlText(const QString& text) {
     return result;
 }
 
-QString decryptBuiltInValue() {
+QString decryptBuiltInValue()
+{
     const QString& constant = deployment().builtInCipherText;
     const auto bytes = secondaryCipher().decryptBytes(constant);
     if (!bytes)

@@ -1,5 +1,6 @@
 #include "PublicIpCheck.h"
 
+#include "OutsideJson.h"
 #include "ApiClient.h"
 #include "DeploymentSettings.h"
 #include "SignalWait.h"
@@ -169,7 +170,7 @@ QCoro::Task<PublicIpCheckResult> checkPublicIp(PublicIpTarget* target, Connectio
         result.outcome = PublicIpCheckOutcome::notOk;
         co_return result;
     }
-    const auto answer = nlohmann::ordered_json::parse(fetched.body.toStdString(), nullptr, false);
+    const auto answer = parseOutsideJson(fetched.body);
     if (answer.is_discarded() || !answer.is_object()) {
         failure(QStringLiteral("the answer is not a JSON object"));
         co_return result;

@@ -1,5 +1,6 @@
 #include "VpnEngine.h"
 
+#include "OutsideJson.h"
 #include "ExecutableLookup.h"
 #include "TimedWaits.h"
 
@@ -70,7 +71,7 @@ QStringList lookUpIpv4(const QString& host) {
 // The hosts named by the vnext and servers lists of every outbound, in order.
 // Throws on values of the wrong kind, keeping the hosts found before.
 void collectOutboundServerHosts(const QString& config, QStringList& hosts) {
-    const Json document = Json::parse(config.toStdString());
+    const Json document = parseOutsideJson(config);
     if (!document.is_object())
         fail(QStringLiteral("the configuration is not a JSON object"));
     const auto outbounds = document.find("outbounds");

@@ -3,6 +3,8 @@
 
 #include "VpnEngine.h"
 
+#include "OutsideJson.h"
+
 #include <QUrl>
 #include <nlohmann/json.hpp>
 
@@ -13,7 +15,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::optional<Json> decodeObject(const QString& config) {
-    Json document = Json::parse(config.toStdString(), nullptr, false);
+    Json document = parseOutsideJson(config);
     if (document.is_discarded() || !document.is_object())
         return std::nullopt;
     return document;

@@ -1,5 +1,6 @@
 #include "ServerList.h"
 
+#include "OutsideJson.h"
 #include "NodeTexts.h"
 
 #include <Preferences.h>
@@ -55,7 +56,7 @@ std::optional<QList<ServerEntry>> decodeStoredList(const Json& array) {
         if (!item.is_string())
             return std::nullopt;
         const std::string& text = item.get_ref<const std::string&>();
-        const Json object = Json::parse(text, nullptr, false);
+        const Json object = parseOutsideJson(std::string_view(text));
         if (!object.is_object())
             return std::nullopt;
         entries.append(serverEntryFromJson(object));

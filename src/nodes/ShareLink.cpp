@@ -1,5 +1,7 @@
 #include "ShareLink.h"
 
+#include "OutsideJson.h"
+
 #include <QByteArray>
 #include <QStringDecoder>
 #include <array>
@@ -73,29 +75,6 @@ Json toJsonArray(const QStringList& items) {
     for (const QString& item : items)
         array.push_back(jsonText(item));
     return array;
-}
-
-// Deeply nested JSON would exhaust the stack of the recursive writers later on.
-bool nestingWithin(const std::string& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
 }
 
 const Json* member(const Json& object, const char* name) {
@@ -285,9 +264,8 @@ std::unique_ptr<NodeConfig> parseVmess(const QString& link) {
     while (payload.size() % 4 != 0)
         payload.append(QLatin1Char('='));
     const std::string text = base64UrlDecodeText(payload).toStdString();
-    if (!nestingWithin(text, 32))
-        fail(kInvalid);
-    Json object = Json::parse(text, nullptr, false);
+    // A node's object never nests deeply; the limit keeps the recursive writers safe.
+    Json object = parseOutsideJson(std::string_view(text), 32);
     if (!object.is_object())
         fail(kInvalid);
     node->object = std::move(object);

@@ -1,5 +1,6 @@
 #include "SubscriptionFetch.h"
 
+#include <OutsideJson.h>
 #include "NodeTexts.h"
 #include "SubscriptionDecoding.h"
 
@@ -24,7 +25,7 @@ QString storedSubscribeUrl() {
     const auto text = readEncryptedString(QString::fromLatin1(prefs::kSubscribeInfo));
     if (!text)
         return {};
-    const auto info = nlohmann::ordered_json::parse(text->toStdString(), nullptr, false);
+    const auto info = parseOutsideJson(*text);
     if (!info.is_object())
         return {};
     const auto url = info.find("subscribe_url");

@@ -1,4 +1,5 @@
 #include "NodeConfigDocument.h"
+#include "OutsideJson.h"
 #include "ConfigMessages.h"
 #include "CoreLogSection.h"
 #include "ProxyNode.h"
@@ -11,19 +12,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Deeper documents than this are refused: the writer and the cleaner recurse,
-// and a hostile text could otherwise exhaust the stack of a worker thread.
-constexpr int kMaxJsonDepth = 256;
-
 Json parseCustomConfig(const QString& link) {
-    bool tooDeep = false;
-    const Json::parser_callback_t guard = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxJsonDepth)
-            tooDeep = true;
-        return !tooDeep;
-    };
-    Json doc = Json::parse(link.toStdString(), guard, false);
-    if (tooDeep || !doc.is_object())
+    Json doc = parseOutsideJson(link);
+    if (!doc.is_object())
         throw ConfigFormatError(configmsg::invalidXrayJson());
     return doc;
 }

@@ -1,5 +1,6 @@
 #include "RoutingRules.h"
 
+#include "OutsideJson.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "ValueNames.h"
@@ -148,7 +149,7 @@ RoutingRuleSet parseRoutingRuleSetMap(const Json& map) {
 RoutingRuleSet parseRoutingRuleSet(const std::optional<QString>& text) {
     if (!text || text->isEmpty())
         return {};
-    const Json doc = Json::parse(text->toStdString(), nullptr, false);
+    const Json doc = parseOutsideJson(*text);
     if (!doc.is_object())
         return {};
     return parseRoutingRuleSetMap(doc);

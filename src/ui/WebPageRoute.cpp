@@ -1,5 +1,7 @@
 #include "WebPageRoute.h"
 
+#include "OutsideJson.h"
+
 #include <QJSValue>
 #include <nlohmann/json.hpp>
 
@@ -11,7 +13,7 @@ std::optional<QString> jsonTextParameter(const QUrlQuery& query, const QString& 
     const QStringList values = query.allQueryItemValues(name, QUrl::FullyDecoded);
     if (values.isEmpty())
         return std::nullopt;
-    const auto parsed = nlohmann::json::parse(values.first().toStdString(), nullptr, false);
+    const auto parsed = parseOutsideJson(values.first());
     if (parsed.is_discarded() || !parsed.is_string())
         return std::nullopt;
     return QString::fromStdString(parsed.get<std::string>());

@@ -4,14 +4,56 @@
 #include "Preferences.h"
 #include "PrefsCipher.h"
 
+#include "support/TestFiles.h"
+
 #include <QCoroTask>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/mount.h>
 
 using namespace quolva;
+
+namespace {
+
+// A tmpfs of a few KiB mounted for one test; needs root, so mounted() may be false.
+class TinyFileSystem {
+public:
+    explicit TinyFileSystem(const QString& path, int kib) : m_path(path)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
+        m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~TinyFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+// Fills the file system that holds dir up to its last free byte, then gives back `spare` bytes.
+void fillFileSystem(const QString& dir, qint64 spare)
+{
+    QFile filler(QDir(dir).filePath(QStringLiteral("filler")));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    const QByteArray block(512, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+    QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - spare)));
+}
+
+} // namespace
 
 class PreferenceStoreTest : public QObject {
     Q_OBJECT
@@ -177,6 +219,149 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(decodeBase64UrlText(input), expected);
+    }
+
+    void fullDiskNeverCostsAStoredValue()
+    {
+        const QString mountPoint = m_dir.filePath(QStringLiteral("tiny"));
+        TinyFileSystem tiny(mountPoint, 64);
+        if (!tiny.mounted())
+            QSKIP("a tmpfs cannot be mounted here (needs root)");
+        const QString path = mountPoint + QStringLiteral("/quolva/preferences.json");
+        PreferenceStore store(std::make_unique<PlatformStore>(path));
+        std::map<QString, QString> expected;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("entry-%1").arg(i);
+            expected[name] = QString(200 + i * 40, QChar(u'a' + i));
+            QVERIFY(QCoro::waitFor(store.setEncryptedString(name, expected[name])));
+        }
+        auto* rng = QRandomGenerator::global();
+        int lost = 0;
+        int refused = 0;
+        for (int trial = 0; trial < 100; ++trial) {
+            // From no room at all to a little more than one copy of the store needs.
+            fillFileSystem(mountPoint, trial == 0 ? 0 : rng->bounded(0, 32000));
+            const QString name = QStringLiteral("entry-%1").arg(trial % 12);
+            const QString value = QString(3000 + trial, QChar(u'A' + trial % 26));
+            if (QCoro::waitFor(store.setEncryptedString(name, value)))
+                expected[name] = value;
+            else
+                ++refused;
+            QFile::remove(mountPoint + QStringLiteral("/filler"));
+
+            PreferenceStore reread(std::make_unique<PlatformStore>(path));
+            QVERIFY(QCoro::waitFor(reread.reload()));
+            for (const auto& [key, text] : expected)
+                lost += reread.readEncryptedString(key) == text ? 0 : 1;
+            if (lost)
+                QFAIL(qPrintable(QStringLiteral("trial %1 lost %2 stored values").arg(trial).arg(lost)));
+            store.replaceMemory(*reread.platform().readAll());
+        }
+        QVERIFY2(refused > 0, "no trial ran out of room");
+        qInfo("full disk: %d trials, %d writes refused, 0 stored values lost", 100, refused);
+    }
+
+    void damagedFileIsSetAsideAndTheStoreStartsEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: a folder in the file's place
+        QTest::newRow("truncated") << QByteArray(R"({"a": "b", "c": )");
+        QTest::newRow("random bytes") << QByteArray("\x9f\x03\xfe\xc1\x7a\x00\x55\xaa\x81", 9);
+        QTest::newRow("nul bytes") << QByteArray(64, '\0');
+        QTest::newRow("array") << QByteArray(R"(["a", "b"])");
+        QTest::newRow("string") << QByteArray(R"("text")");
+        QTest::newRow("null") << QByteArray("null");
+        QTest::newRow("100000 deep") << QByteArray(R"({"a":)").repeated(100000) + "1" + QByteArray("}").repeated(100000);
+        QTest::newRow("folder") << QByteArray();
+    }
+    void damagedFileIsSetAsideAndTheStoreStartsEmpty()
+    {
+        QFETCH(QByteArray, content);
+        const auto damage = [&] {
+            if (content.isNull())
+                QVERIFY(QDir().mkpath(storePath()));
+            else
+                test::writeTestFile(m_dir, QStringLiteral("preferences.json"), content);
+        };
+        for (const QString& suffix : {QStringLiteral(".damaged"), QStringLiteral(".damaged.1")}) {
+            QFile::remove(storePath() + suffix);
+            QDir(storePath() + suffix).removeRecursively();
+        }
+
+        damage();
+        PreferenceStore* store = open();
+        QVERIFY(store);
+        QCOMPARE(store->entryCount(), std::size_t(0));
+        QCOMPARE(store->takeDamagedCopy(), storePath() + QStringLiteral(".damaged"));
+        QCOMPARE(store->takeDamagedCopy(), QString()); // told once
+        QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kEmail, QStringLiteral("a@b.c"))));
+        open();
+        QCOMPARE(readEncryptedString(prefs::kEmail), std::optional<QString>(QStringLiteral("a@b.c")));
+        if (!content.isNull()) {
+            QFile copy(storePath() + QStringLiteral(".damaged"));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), content);
+        }
+
+        // A second damage keeps the first copy and gets a number of its own.
+        QFile::remove(storePath());
+        damage();
+        QCOMPARE(open()->takeDamagedCopy(), storePath() + QStringLiteral(".damaged.1"));
+        QVERIFY(QFileInfo::exists(storePath() + QStringLiteral(".damaged")));
+    }
+
+    void staleTemporaryCopiesAreRemovedAtOpening()
+    {
+        const QString stale = test::writeTestFile(m_dir, QStringLiteral("preferences.json.Ab3xQ9"), "{");
+        const QString fresh = test::writeTestFile(m_dir, QStringLiteral("preferences.json.Zz0yW1"), "{");
+        const QString other = test::writeTestFile(m_dir, QStringLiteral("preferences.json.backup"), "{");
+        QFile file(stale);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+        open();
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(fresh)); // a writer may still be at work on it
+        QVERIFY(QFileInfo::exists(other));
+        QFile::remove(fresh);
+        QFile::remove(other);
+    }
+
+    void valuesDoNotShareAKeystream()
+    {
+        // With one vector for all, the known name AUTH_DATA and its stored key give the
+        // keystream, and the keystream gives the start of every stored value.
+        const QString password = QStringLiteral("correct horse battery");
+        QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kPassword, password)));
+        QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kEmail, password)));
+        const auto stored = PreferenceStore::instance()->platform().readAll();
+        QVERIFY(stored);
+        const QString passwordKey = PreferenceStore::storedKey(prefs::kPassword);
+        const QByteArray knownPlain = QByteArrayLiteral("AUTH_DATA");
+        const QByteArray knownCipher = QByteArray::fromBase64(PreferenceStore::storedKey(prefs::kAuthData).toLatin1());
+        const QByteArray value = QByteArray::fromBase64(stored->at(passwordKey).toString().toLatin1());
+        QByteArray guessed;
+        for (qsizetype i = 0; i < knownPlain.size(); ++i)
+            guessed.append(char(knownCipher[i] ^ knownPlain[i] ^ value[i]));
+        QVERIFY(!password.toUtf8().startsWith(guessed));
+        // The same text stored twice looks different.
+        QVERIFY(stored->at(passwordKey) != stored->at(PreferenceStore::storedKey(prefs::kEmail)));
+        QCOMPARE(readEncryptedString(prefs::kPassword), std::optional<QString>(password));
+    }
+
+    void fixedVectorValuesAreReadAndEncipheredAnewAtTheNextWrite()
+    {
+        const QString token = QStringLiteral("old-token");
+        QVERIFY(PreferenceStore::instance()->platform().write(PreferenceStore::storedKey(prefs::kAuthData),
+                                                               encryptPrefText(token)));
+        open();
+        QCOMPARE(readEncryptedString(prefs::kAuthData), std::optional<QString>(token));
+        QVERIFY(QCoro::waitFor(setBoolPref(prefs::kIsLoginWeb, true)));
+        const auto stored = PlatformStore(storePath()).readAll();
+        const QString now = stored->at(PreferenceStore::storedKey(prefs::kAuthData)).toString();
+        QVERIFY(now != encryptPrefText(token));
+        QVERIFY(!prefsCipher().isFixedIvForm(now));
+        open();
+        QCOMPARE(readEncryptedString(prefs::kAuthData), std::optional<QString>(token));
     }
 
     void killedWriterNeverLeavesATornStore()
