@@ -388,7 +388,7 @@ QCoro::Task<ApiResult> ApiClient::Private::send(QByteArray method, QString urlTe
         appendQueryItem(url, name, value);
 
     Headers headers{{QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Quolva")}};
-    if (!skipAuth) {
+    if (!skipAuth && sameOrigin(url, QUrl(deployment().apiBaseUrl))) {
         const std::optional<QString> token =
             options.authDataOverride ? *options.authDataOverride : readEncryptedString(prefs::kAuthData);
         if (token) {

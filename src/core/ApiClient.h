@@ -29,8 +29,12 @@ namespace quolva {
 // AUTH_DATA) as the query parameter `auth_data` and as the bare `authorization` header;
 // adds X-Hwid and X-Device (left out when they cannot be computed); sends the request
 // with User-Agent "Quolva" and certificate checks always on. A status outside 200..299
-// is a failure. GET requests follow up to five redirects to https URLs; the
-// `authorization` header goes only to the request's own origin. Nothing is logged.
+// is a failure. GET requests follow up to five redirects to https URLs. The token goes
+// only to the origin of the deployment's API base URL: never to another host (a
+// subscription served from elsewhere carries its own token in its URL), and the
+// `authorization` header never follows a redirect to another origin. Every request
+// ends with receiveTimeout when no byte of the answer arrives for 30 s; an answer that
+// keeps arriving is never cut. Nothing is logged.
 
 // The failure kinds of the HTTP client.
 enum class ApiErrorKind {
@@ -124,7 +128,8 @@ struct ApiRequestOptions {
 struct ApiTimeouts {
     std::chrono::milliseconds connect{10000};
     std::optional<std::chrono::milliseconds> send;    // none: no limit
-    std::optional<std::chrono::milliseconds> receive; // none: no limit; else the longest silence
+    // none: no limit; else the longest silence while the answer is awaited or arrives.
+    std::optional<std::chrono::milliseconds> receive{30000};
 };
 
 class ApiClient {

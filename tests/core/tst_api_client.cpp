@@ -11,6 +11,7 @@
 #include "support/TestFiles.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,7 +129,8 @@ private Q_SLOTS:
         const RecordedRequest request = m_backend.lastRequest();
         QCOMPARE(request.header("User-Agent"), QByteArray("Quolva"));
         QCOMPARE(mainApiClient().timeouts().connect, std::chrono::milliseconds(10000));
-        QVERIFY(!mainApiClient().timeouts().send && !mainApiClient().timeouts().receive);
+        QVERIFY(!mainApiClient().timeouts().send);
+        QCOMPARE(mainApiClient().timeouts().receive, std::optional<std::chrono::milliseconds>(std::chrono::seconds(30)));
         QCOMPARE(request.header("X-Hwid"),
                  md5Hex(QStringLiteral("Test OS:testos:4f1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e")).toLatin1());
         QCOMPARE(request.header("X-Device"), ("Tst OS 2 (Ma)  Linux (" + appVersionText() + ")").toLatin1());
@@ -310,6 +312,64 @@ private Q_SLOTS:
         QVERIFY(!result.ok());
         QCOMPARE(result.error().statusCode, std::optional<int>(302));
         QCOMPARE(m_backend.requests().size(), 6);
+    }
+
+    void tokenGoesOnlyToTheApiOrigin() {
+        // Real panels serve subscriptions from another domain; that host never sees the session.
+        FakeBackend elsewhere;
+        QVERIFY(elsewhere.start());
+        storeTokenOnDisk(m_storedToken);
+        for (const ApiRequestOptions& options :
+             {ApiRequestOptions{}, ApiRequestOptions::withAuthDataOverride(QStringLiteral("other"))}) {
+            const ApiResult result = wait(mainApiClient().apiGet(elsewhere.url(QStringLiteral("json")), {}, options));
+            QVERIFY(result.ok());
+            const RecordedRequest request = elsewhere.lastRequest();
+            QCOMPARE(request.queryValue(QStringLiteral("auth_data")), std::nullopt);
+            QVERIFY(!request.hasHeader("authorization"));
+        }
+        wait(apiGet(m_backend.url(QStringLiteral("json"))));
+        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("auth_data")), std::optional<QString>(m_storedToken));
+    }
+
+    void overDeepAnswerIsBadData() {
+        m_backend.setAnswer(QStringLiteral("json"), FakeAnswer::deeplyNested(100000));
+        const ApiResult result = wait(apiGet(m_backend.url(QStringLiteral("json"))));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().cause, ApiErrorCause::format);
+        m_backend.setAnswer(QStringLiteral("json"), FakeAnswer::deeplyNested(100));
+        QVERIFY(wait(apiGet(m_backend.url(QStringLiteral("json")))).ok());
+    }
+
+    void silenceEndsEveryRequestButATrickleIsNotCut() {
+        ApiClient client;
+        ApiTimeouts timeouts;
+        timeouts.receive = std::chrono::milliseconds(1000);
+        client.setTimeouts(timeouts);
+        const QString url = m_backend.url(QStringLiteral("json"));
+        const auto timedOut = [](const ApiResult& result) {
+            return !result.ok() && result.error().kind == ApiErrorKind::receiveTimeout;
+        };
+
+        m_backend.stall(QStringLiteral("json"));
+        QVERIFY(timedOut(wait(client.apiGet(url))));
+
+        QElapsedTimer clock;
+        m_backend.setAnswer(QStringLiteral("json"), FakeAnswer::headWithoutBody());
+        clock.start();
+        QVERIFY(timedOut(wait(client.apiGet(url))));
+        QVERIFY(clock.elapsed() < 2500);
+
+        // Stops after a few bytes of many announced.
+        m_backend.setAnswer(QStringLiteral("json"), FakeAnswer::drip("{\"da", 100, 100 * 1024 * 1024));
+        QVERIFY(timedOut(wait(client.apiGet(url))));
+
+        // Takes 2.4 s in all, never silent for a whole second.
+        m_backend.setAnswer(QStringLiteral("json"), FakeAnswer::drip(R"({"data": "slow but sure"})", 100));
+        clock.restart();
+        const ApiResult slow = wait(client.apiGet(url));
+        QVERIFY2(slow.ok(), qPrintable(slow.ok() ? QString() : slow.error().message));
+        QVERIFY(clock.elapsed() > 2000);
+        QCOMPARE(dumped(slow.body()["data"]), QStringLiteral("\"slow but sure\""));
     }
 
     void serverMessageRules_data() {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 
 namespace quolva::test {
 
@@ -167,6 +168,23 @@ FakeAnswer FakeAnswer::stalled() {
     FakeAnswer answer;
     answer.stall = true;
     return answer;
+}
+
+FakeAnswer FakeAnswer::headWithoutBody(qint64 announcedLength) {
+    return drip({}, 1000, announcedLength);
+}
+
+FakeAnswer FakeAnswer::drip(const QByteArray& body, int intervalMs, qint64 announcedLength,
+                            const QByteArray& contentType) {
+    FakeAnswer answer = text(body, contentType);
+    answer.dripIntervalMs = intervalMs;
+    answer.announcedLength = announcedLength;
+    return answer;
+}
+
+FakeAnswer FakeAnswer::deeplyNested(int depth) {
+    return text("{\"data\":{\"plan_id\":1,\"nested\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}}",
+                "application/json");
 }
 
 // ---- FakeBackend ------------------------------------------------------------
@@ -359,8 +377,8 @@ void FakeBackend::installDefaultRoutes() {
              {{"id", first ? 15 : 3},
               {"name", first ? "Premium" : "Basic"},
               {"device_limit", first ? 5 : 2}}},
-            {"subscribe_url", (url(QStringLiteral("api/v1/client/subscribe")) + QStringLiteral("?token=") +
-                               m_account.subscriptionToken)
+            {"subscribe_url", ((m_account.subscriptionOrigin.isEmpty() ? baseUrl() : m_account.subscriptionOrigin) +
+                               QStringLiteral("/api/v1/client/subscribe?token=") + m_account.subscriptionToken)
                                   .toStdString()},
             {"subscription_id", first ? 1 : 2},
             {"alive_ip", 1},
@@ -648,6 +666,11 @@ void FakeBackend::process(Connection& connection) {
             connection.waiting = true;
             return;
         }
+        if (answer.dripIntervalMs > 0) {
+            connection.waiting = true; // nothing more is read from this connection
+            trickle(connection.socket, answer);
+            return;
+        }
         if (answer.dropConnection) {
             connection.closing = true;
             connection.socket->abort();
@@ -696,6 +719,24 @@ void FakeBackend::send(QSslSocket* socket, const RecordedRequest& request, const
         socket->write(answer.body);
     if (close)
         socket->disconnectFromHost();
+}
+
+void FakeBackend::trickle(QSslSocket* socket, const FakeAnswer& answer) {
+    const qint64 announced = answer.announcedLength < 0 ? answer.body.size() : answer.announcedLength;
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) +
+                  "\r\nContent-Type: " + answer.contentType + "\r\nContent-Length: " + QByteArray::number(announced) +
+                  "\r\n\r\n");
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    const QByteArray body = answer.body;
+    connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body] {
+        if (*sent >= body.size()) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(answer.dripIntervalMs);
 }
 
 // ---- SilentServer -------------------------------------------------------------

@@ -44,6 +44,11 @@ struct FakeAnswer {
     bool stall = false;          // keep the connection open and never answer
     bool dropConnection = false; // close the connection without answering
     int delayMs = 0;             // answer after this long
+    // A trickle: the head announces announcedLength bytes (the body's size when -1),
+    // then the body goes out one byte every dripIntervalMs, and the connection stays
+    // open and silent after it. With an empty body only the head is sent.
+    int dripIntervalMs = 0;
+    qint64 announcedLength = -1;
 
     static FakeAnswer json(const nlohmann::ordered_json& document, int status = 200);
     static FakeAnswer text(const QByteArray& body,
@@ -53,6 +58,13 @@ struct FakeAnswer {
     static FakeAnswer error(int status, const std::optional<QString>& message = std::nullopt,
                             const nlohmann::ordered_json& errors = nullptr);
     static FakeAnswer stalled();
+    // The head of an answer of announcedLength bytes, and not one byte of its body.
+    static FakeAnswer headWithoutBody(qint64 announcedLength = 100 * 1024 * 1024);
+    // body, one byte every intervalMs, under a head that announces announcedLength.
+    static FakeAnswer drip(const QByteArray& body, int intervalMs, qint64 announcedLength = -1,
+                           const QByteArray& contentType = "application/json");
+    // A JSON object whose member "data" holds lists nested depth deep.
+    static FakeAnswer deeplyNested(int depth);
 };
 
 using FakeHandler = std::function<FakeAnswer(const RecordedRequest&)>;
@@ -76,6 +88,9 @@ struct FakeAccount {
     // devices unless one with its hint is listed, and stamps its activity: the demo
     // machine shows up in its own list like on the real service.
     bool registerCallingDevices = false;
+    // The origin that the subscribe_url of the subscription answers names; this
+    // backend's own when empty (another FakeBackend can serve it from elsewhere).
+    QString subscriptionOrigin;
 };
 
 // A small HTTPS backend on 127.0.0.1 for tests and the demo. Its certificate is issued
@@ -152,6 +167,7 @@ private:
     void process(Connection& connection);
     FakeAnswer answerFor(const RecordedRequest& request) const;
     void send(QSslSocket* socket, const RecordedRequest& request, const FakeAnswer& answer, bool close);
+    void trickle(QSslSocket* socket, const FakeAnswer& answer);
     bool authorised(const RecordedRequest& request) const;
     void registerCallingDevice(const RecordedRequest& request);
 
