@@ -272,6 +272,39 @@ private Q_SLOTS:
         QCOMPARE(m_backend.requestsTo(kSubscribePath).size(), 0);
     }
 
+    void overDeepAnswerIsBadData() {
+        QVERIFY(QCoro::waitFor(saveSubscribeInfo(QStringLiteral(R"({"plan":{"name":"Old"}})"))));
+        m_backend.setAnswer(kGetSubscribe, FakeAnswer::deeplyNested(100000));
+        auto view = std::make_shared<RecordingView>();
+
+        QVERIFY(!run(view));
+
+        const QString badData = apiErrorMessage(ApiError::other(ApiErrorCause::format, QString()));
+        QVERIFY2(view->events.contains(QStringLiteral("status:") + badData), qPrintable(view->events.join(u'|')));
+        QCOMPARE(readEncryptedString(prefs::kSubscribeInfo),
+                 std::optional<QString>(R"({"plan":{"name":"Old"}})"));
+        QCOMPARE(m_backend.requestsTo(kSubscribePath).size(), 0);
+    }
+
+    void subscriptionOnAnotherHostGetsNoSessionToken() {
+        FakeBackend elsewhere;
+        QVERIFY(elsewhere.start());
+        m_backend.account().subscriptionOrigin = elsewhere.baseUrl();
+        auto view = std::make_shared<RecordingView>();
+
+        const bool ran = run(view);
+        m_backend.account().subscriptionOrigin.clear();
+
+        QVERIFY(ran);
+        const auto fetched = elsewhere.requestsTo(kSubscribePath);
+        QCOMPARE(fetched.size(), 1);
+        QCOMPARE(fetched[0].queryValue(QStringLiteral("token")), std::optional<QString>(m_backend.account().subscriptionToken));
+        QCOMPARE(fetched[0].queryValue(QStringLiteral("auth_data")), std::nullopt);
+        QVERIFY(!fetched[0].hasHeader("authorization"));
+        clearServerListCache();
+        QCOMPARE(loadServerList().size(), 2);
+    }
+
     // A server list that cannot be fetched does not fail the step.
     void serverListFailureKeepsTheStepGoing() {
         m_backend.failWith(kSubscribePath, 403);
