@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QStringDecoder>
+#include <QUrl>
 #include <array>
 #include <limits>
 
@@ -110,11 +111,13 @@ void applyQueryTransportAndSecurity(UrlNodeConfig& node, const QString& defaultS
     applyStreamSecurity(node, security);
 }
 
-template <typename Node> std::unique_ptr<Node> parseUrlNode(const QString& link, const char* prefix) {
+// The node keeps link as given; its URL parts come from urlText when that is set.
+template <typename Node>
+std::unique_ptr<Node> parseUrlNode(const QString& link, const char* prefix, const QString& urlText = {}) {
     auto node = std::make_unique<Node>(link);
     if (!link.startsWith(QLatin1String(prefix)))
         fail(kInvalid);
-    auto url = parseShareLinkUrl(link);
+    auto url = parseShareLinkUrl(urlText.isNull() ? link : urlText);
     if (!url)
         fail(kInvalid);
     node->url = std::move(*url);
@@ -160,8 +163,40 @@ std::optional<QString> tryBase64(const QString& text) {
     }
 }
 
+// Older subscriptions still send ss://BASE64(method:password@host:port)#name, the
+// whole authority in base64. The link in the usual form, or none when the authority
+// has user info or does not decode to that shape.
+std::optional<QString> expandWholeBase64Authority(const QString& link) {
+    const QString rest = link.mid(5);
+    qsizetype end = rest.size();
+    for (const QChar c : {u'#', u'?', u'/'}) {
+        const qsizetype at = rest.indexOf(c);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    const QString authority = rest.left(end);
+    if (authority.isEmpty() || authority.contains(u'@'))
+        return std::nullopt;
+    const auto decoded = tryBase64(percentDecode(authority));
+    if (!decoded)
+        return std::nullopt;
+    const qsizetype at = decoded->lastIndexOf(u'@');
+    QString method;
+    QString password;
+    if (at < 0 || !splitMethodAndPassword(decoded->left(at), method, password))
+        return std::nullopt;
+    const QString expanded = QStringLiteral("ss://") + QString::fromLatin1(QUrl::toPercentEncoding(method)) + u':' +
+                             QString::fromLatin1(QUrl::toPercentEncoding(password)) + u'@' + decoded->mid(at + 1) +
+                             rest.mid(end);
+    const auto url = parseShareLinkUrl(expanded);
+    if (!url || url->host.isEmpty() || !url->port)
+        return std::nullopt;
+    return expanded;
+}
+
 std::unique_ptr<NodeConfig> parseShadowsocks(const QString& link) {
-    auto node = parseUrlNode<ShadowsocksNodeConfig>(link, "ss://");
+    auto node = parseUrlNode<ShadowsocksNodeConfig>(link, "ss://",
+                                                    expandWholeBase64Authority(link).value_or(QString()));
     if (node->url.userInfo) {
         const QString decoded = percentDecode(*node->url.userInfo);
         QString method;
