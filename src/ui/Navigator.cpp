@@ -153,6 +153,12 @@ int Navigator::applyStackOp(StackOp op, const QUrl& page, const QVariantMap& pro
                             bool immediate) {
     if (!m_stack)
         return 0;
+    // A fresh stack (after sign-out or an expired session) must not show under a
+    // modal page of the stack it replaces.
+    if (op == StackOp::clearStack) {
+        while (!m_modals.empty())
+            closeModalEntry(m_modals.size() - 1, QVariant());
+    }
     QVariant created;
     const bool invoked = QMetaObject::invokeMethod(m_stack, "applyOp", Q_RETURN_ARG(QVariant, created),
                                                    Q_ARG(QVariant, int(op)), Q_ARG(QVariant, page.toString()),

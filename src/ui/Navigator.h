@@ -68,7 +68,8 @@ public:
     // Looks a location ("/web-view?url=..." or "/login") up; nothing when no route serves it.
     std::optional<RouteMatch> resolve(const QString& location, const QVariant& arguments = {}) const;
 
-    // Opens the route's page: with clearStack it becomes the only page, else with
+    // Opens the route's page: with clearStack it becomes the only page (every modal
+    // page and sheet is closed first, each completing with no value), else with
     // replace it takes the current page's place, else it goes on top. Completes
     // when that page is closed, or at once when no route was found.
     QCoro::Task<NavigationResult> navigateTo(QString location, bool replace = false, bool clearStack = false,

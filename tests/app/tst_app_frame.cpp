@@ -162,7 +162,14 @@ void TestAppFrame::goToLoginWithClearStackLeavesOnePage() {
     QCOMPARE(nav->depth(), 2);
     QCOMPARE(nav->currentPath(), QStringLiteral("/settings"));
 
+    // Modal pages over the old stack close with it ("Session expired" over an open page).
+    auto message = nav->showMessagePage(QStringLiteral("Title"), QStringLiteral("Message"));
+    nav->openSheet(QUrl(QStringLiteral("qrc:/Quolva/Ui/MessagePage.qml")));
+    QCOMPARE(nav->modalCount(), 2);
+
     nav->goToLogin(true);
+    QCOMPARE(nav->modalCount(), 0);
+    QTRY_VERIFY(message.isReady());
     QTRY_COMPARE(nav->depth(), 1);
     QCOMPARE(nav->currentPath(), QStringLiteral("/login"));
     // The back action has nowhere to go.
