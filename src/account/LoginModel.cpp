@@ -173,7 +173,14 @@ QCoro::Task<> LoginModel::submitLogin(QString email, QString password) {
         co_return;
     }
 
-    co_await setEncryptedString(QString::fromLatin1(prefs::kAuthData), *token);
+    // A token that only lives in memory is gone at the next request's reload: the
+    // sign-in has failed, and the user must hear why.
+    const bool tokenStored = co_await setEncryptedString(QString::fromLatin1(prefs::kAuthData), *token);
+    if (!tokenStored) {
+        if (self)
+            self->showFailure(AppStrings().loginNotSaved());
+        co_return;
+    }
     co_await setIntPref(QString::fromLatin1(prefs::kTimeLogin), nowMs());
     if (!self)
         co_return;

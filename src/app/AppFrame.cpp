@@ -1,12 +1,14 @@
 #include "AppFrame.h"
 
 #include "AppRoutes.h"
+#include "AppStrings.h"
 #include "DeploymentSettings.h"
 #include "Fonts.h"
 #include "MessageTable.h"
 #include "ModalSudoPasswordPrompt.h"
 #include "Navigator.h"
 #include "PreferenceStore.h"
+#include "ToastService.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -16,6 +18,11 @@
 #include <unistd.h>
 
 namespace quolva {
+
+namespace {
+// Long enough to read two sentences.
+constexpr int kStoreResetToastMs = 8000;
+} // namespace
 
 void prepareWebEngine() {
     // The browser's sandbox cannot start as root; a normal user keeps it.
@@ -38,6 +45,9 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
         co_return false;
     // From now on the tunnel connection type can ask for the sudo password.
     installSudoPasswordPrompt();
+    // Told once: the damaged file has been moved aside and the next start finds none.
+    if (!store->takeDamagedCopy().isEmpty())
+        showToast(ToastType::err, AppStrings().storedSettingsReset(), kStoreResetToastMs);
     // For the start-up benchmark: one line on stdout when the first frame is shown.
     if (qEnvironmentVariableIsSet("QUOLVA_REPORT_FIRST_FRAME")) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {

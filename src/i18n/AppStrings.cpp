@@ -209,6 +209,7 @@ const QStringList& AppStrings::keys() {
         QStringLiteral("loginHintEmail"),
         QStringLiteral("loginHintPassword"),
         QStringLiteral("loginNoAccount"),
+        QStringLiteral("loginNotSaved"),
         QStringLiteral("loginRegister"),
         QStringLiteral("loginSubtitle"),
         QStringLiteral("loginSuccess"),
@@ -366,6 +367,7 @@ const QStringList& AppStrings::keys() {
         QStringLiteral("settingsUpdated"),
         QStringLiteral("settingsWarning"),
         QStringLiteral("sheetClose"),
+        QStringLiteral("storedSettingsReset"),
         QStringLiteral("switchPlanActive"),
         QStringLiteral("switchPlanData"),
         QStringLiteral("switchPlanDevices"),
@@ -594,6 +596,7 @@ QString AppStrings::loginForgotPassword() const { return localizedMessage(QStrin
 QString AppStrings::loginHintEmail() const { return localizedMessage(QStringLiteral("Email"), QStringLiteral("loginHintEmail")); }
 QString AppStrings::loginHintPassword() const { return localizedMessage(QStringLiteral("Password"), QStringLiteral("loginHintPassword")); }
 QString AppStrings::loginNoAccount() const { return localizedMessage(QStringLiteral("Don't have an account? "), QStringLiteral("loginNoAccount")); }
+QString AppStrings::loginNotSaved() const { return localizedMessage(QStringLiteral("Your sign-in could not be saved on this device. Please check the free disk space and try again."), QStringLiteral("loginNotSaved")); }
 QString AppStrings::loginRegister() const { return localizedMessage(QStringLiteral("Register"), QStringLiteral("loginRegister")); }
 QString AppStrings::loginSubtitle() const { return localizedMessage(QStringLiteral("Log in to explore your world."), QStringLiteral("loginSubtitle")); }
 QString AppStrings::loginSuccess() const { return localizedMessage(QStringLiteral("Login Successfully"), QStringLiteral("loginSuccess")); }
@@ -751,6 +754,7 @@ QString AppStrings::settingsUntil() const { return localizedMessage(QStringLiter
 QString AppStrings::settingsUpdated() const { return localizedMessage(QStringLiteral("Updated"), QStringLiteral("settingsUpdated")); }
 QString AppStrings::settingsWarning() const { return localizedMessage(QStringLiteral("Warning"), QStringLiteral("settingsWarning")); }
 QString AppStrings::sheetClose() const { return localizedMessage(QStringLiteral("Close"), QStringLiteral("sheetClose")); }
+QString AppStrings::storedSettingsReset() const { return localizedMessage(QStringLiteral("Your saved settings could not be read, so the app started with its default settings. The damaged file was kept beside the new one."), QStringLiteral("storedSettingsReset")); }
 QString AppStrings::switchPlanActive() const { return localizedMessage(QStringLiteral("Active"), QStringLiteral("switchPlanActive")); }
 QString AppStrings::switchPlanData() const { return localizedMessage(QStringLiteral("Data"), QStringLiteral("switchPlanData")); }
 QString AppStrings::switchPlanDevices() const { return localizedMessage(QStringLiteral("Devices"), QStringLiteral("switchPlanDevices")); }

@@ -219,6 +219,7 @@ public:
     Q_INVOKABLE QString loginHintEmail() const;
     Q_INVOKABLE QString loginHintPassword() const;
     Q_INVOKABLE QString loginNoAccount() const;
+    Q_INVOKABLE QString loginNotSaved() const;
     Q_INVOKABLE QString loginRegister() const;
     Q_INVOKABLE QString loginSubtitle() const;
     Q_INVOKABLE QString loginSuccess() const;
@@ -376,6 +377,7 @@ public:
     Q_INVOKABLE QString settingsUpdated() const;
     Q_INVOKABLE QString settingsWarning() const;
     Q_INVOKABLE QString sheetClose() const;
+    Q_INVOKABLE QString storedSettingsReset() const;
     Q_INVOKABLE QString switchPlanActive() const;
     Q_INVOKABLE QString switchPlanData() const;
     Q_INVOKABLE QString switchPlanDevices() const;

@@ -4,13 +4,16 @@
 // filled from the store on the next visit, and the busy button.
 
 #include "AccountServices.h"
+#include "AppStrings.h"
 #include "ApiErrorMessages.h"
 #include "AuthUiFixture.h"
 #include "PlatformStore.h"
 #include "Preferences.h"
+#include "support/TestFiles.h"
 
 #include <QCoroTimer>
 #include <QQmlProperty>
+#include <QScopeGuard>
 
 using namespace quolva;
 using namespace quolva::test;
@@ -144,6 +147,29 @@ private Q_SLOTS:
 
         ui.tap(QStringLiteral("message-close"));
         QTRY_COMPARE(Navigator::instance()->modalCount(), 0);
+    }
+
+    void storeThatCannotBeWrittenFailsTheSignIn() {
+        QTemporaryDir dir;
+        const QString blocker = test::writeTestFile(dir, QStringLiteral("blocker"), {});
+        resetPreferenceStoreForTesting();
+        QVERIFY(QCoro::waitFor(openPreferenceStore(blocker + QStringLiteral("/preferences.json"))));
+        const auto reopen = qScopeGuard([] {
+            resetPreferenceStoreForTesting();
+            QCoro::waitFor(openPreferenceStore());
+        });
+        AuthUi ui;
+        QVERIFY(ui.openLogin());
+        ui.type(QStringLiteral("login-email"), m_backend.account().email);
+        ui.type(QStringLiteral("login-password"), m_backend.account().password);
+        ui.tap(QStringLiteral("login-submit"));
+
+        QTRY_VERIFY(ui.shown(QStringLiteral("message-title")));
+        QCOMPARE(ui.textOf(QStringLiteral("message-title")), QStringLiteral("Login Failed"));
+        QCOMPARE(ui.textOf(QStringLiteral("message-text")), AppStrings().loginNotSaved());
+        QCOMPARE(ui.formOf(QStringLiteral("login-screen"))->property("loading").toBool(), false);
+        QCOMPARE(g_probe.calls, 0);
+        QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/login"));
     }
 
     void fieldsComeBackFilledOnTheNextVisit() {

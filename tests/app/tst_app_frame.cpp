@@ -4,6 +4,7 @@
 #include "../ui/QuickTestSupport.h"
 #include "AppFrame.h"
 #include "AppRoutes.h"
+#include "AppStrings.h"
 #include "AppTexts.h"
 #include "DashboardServices.h"
 #include "Fonts.h"
@@ -11,6 +12,7 @@
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "Theme.h"
+#include "ToastService.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void firstStartGoesThroughTheFirstRunScreens();
     void signedInStartGoesToTheDashboard();
     void goToLoginWithClearStackLeavesOnePage();
+    void damagedStoreStartsAfreshAndSaysSoOnce();
     void webViewRouteRules();
 
 private:
@@ -175,6 +178,32 @@ void TestAppFrame::goToLoginWithClearStackLeavesOnePage() {
     // The back action has nowhere to go.
     QVERIFY(!nav->pop());
     QCOMPARE(nav->depth(), 1);
+}
+
+void TestAppFrame::damagedStoreStartsAfreshAndSaysSoOnce() {
+    QDir().mkpath(QFileInfo(storeFile()).absolutePath());
+    QFile damaged(storeFile());
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(R"({"a": ")") + QByteArray(3, '\0'));
+    damaged.close();
+    QFile::remove(storeFile() + QStringLiteral(".damaged"));
+    ToastService* toasts = ToastService::instance();
+    const int toastsBefore = toasts->shownCount();
+
+    start();
+    QCOMPARE(toasts->shownCount(), toastsBefore + 1);
+    QCOMPARE(toasts->text(), AppStrings().storedSettingsReset());
+    QVERIFY(QFileInfo::exists(storeFile() + QStringLiteral(".damaged")));
+    QTRY_COMPARE_WITH_TIMEOUT(topPage()->objectName(), QStringLiteral("language-screen"), 3000);
+
+    // The next start finds a whole store and says nothing.
+    m_engine.reset();
+    resetPreferenceStoreForTesting();
+    Navigator::instance()->resetForTesting();
+    const int toastsNow = toasts->shownCount();
+    start();
+    QCOMPARE(toasts->shownCount(), toastsNow);
+    QFile::remove(storeFile() + QStringLiteral(".damaged"));
 }
 
 void TestAppFrame::webViewRouteRules() {
