@@ -9,6 +9,7 @@
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 #include "Preferences.h"
+#include "SessionToken.h"
 #include "ToastService.h"
 
 #include <QPointer>
@@ -21,19 +22,6 @@ using json = nlohmann::ordered_json;
 
 const QUrl kRegisterScreen(QStringLiteral("qrc:/Quolva/Account/RegisterScreen.qml"));
 const QUrl kResetScreen(QStringLiteral("qrc:/Quolva/Account/ForgotPasswordScreen.qml"));
-
-// The session token of a login answer: `auth_data` inside `data`, a non-empty text.
-std::optional<QString> sessionToken(const json& answer) {
-    if (!answer.is_object())
-        return std::nullopt;
-    const auto data = answer.find("data");
-    if (data == answer.end() || !data->is_object())
-        return std::nullopt;
-    const auto token = data->find("auth_data");
-    if (token == data->end() || !token->is_string() || token->get_ref<const std::string&>().empty())
-        return std::nullopt;
-    return QString::fromStdString(token->get<std::string>());
-}
 
 // The completion of the subscription refresh: the account now counts as signed
 // in, and the dashboard becomes the only page.
@@ -162,7 +150,7 @@ QCoro::Task<> LoginModel::submitLogin(QString email, QString password) {
     }
     std::optional<QString> token;
     if (result.ok())
-        token = sessionToken(result.body());
+        token = sessionTokenFromLoginAnswer(result.body());
     if (!token) {
         const ApiError error =
             result.ok() ? ApiError::other(ApiErrorCause::format,

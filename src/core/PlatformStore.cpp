@@ -20,7 +20,7 @@ using Json = nlohmann::ordered_json;
 constexpr qint64 kStaleCopyAgeSeconds = 60;
 
 struct StoreFile {
-    enum class State { ok, damaged, unreadable };
+    enum class State { ok, damaged, folder, unreadable };
     State state = State::ok;
     Json document = Json::object();
 };
@@ -29,7 +29,7 @@ StoreFile readStoreFile(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        return {StoreFile::State::damaged, {}};
+        return {StoreFile::State::folder, {}};
     QFile file(path);
     if (!file.exists())
         return {};
@@ -124,6 +124,7 @@ std::optional<PlatformStore::Map> PlatformStore::load()
     case StoreFile::State::ok:
         return toMap(file.document);
     case StoreFile::State::damaged:
+    case StoreFile::State::folder:
         if (setAside().isEmpty())
             return std::nullopt;
         return Map{};
@@ -157,7 +158,9 @@ bool PlatformStore::write(const QString& key, const QVariant& value)
 bool PlatformStore::write(const Map& changes)
 {
     StoreFile file = readStoreFile(m_filePath);
-    if (file.state == StoreFile::State::unreadable) {
+    // A folder that appears in the file's place while the app runs is someone's
+    // doing: leave it, and fail.
+    if (file.state == StoreFile::State::unreadable || file.state == StoreFile::State::folder) {
         m_lastError = QStringLiteral("cannot read %1").arg(m_filePath);
         return false;
     }

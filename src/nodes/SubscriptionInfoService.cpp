@@ -82,6 +82,17 @@ QString compactText(const Json& value) {
 
 } // namespace
 
+std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer, qint64 nowMs) {
+    if (answer.is_null())
+        return std::nullopt;
+    const auto data = answer.is_object() ? answer.find("data") : answer.end();
+    Json info = Json::object();
+    if (data != answer.end() && data->is_object() && data->contains("plan"))
+        info = *data;
+    info["time"] = nowMs;
+    return info;
+}
+
 QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContextPtr view,
                                         SubscriptionInfoCallbacks callbacks) {
     const auto status = [&callbacks](const std::optional<QString>& text) {
@@ -110,26 +121,18 @@ QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContex
             co_return false;
         }
 
-        const Json& body = result.body();
-        if (body.is_null()) {
+        const std::optional<Json> stored = subscribeInfoToStore(result.body(), nowMs());
+        if (!stored) {
             status(QStringLiteral("Value result is null"));
             co_return false;
         }
-
-        const auto data = body.is_object() ? body.find("data") : body.end();
-        if (data == body.end() || !data->is_object() || !data->contains("plan")) {
-            // Braced lists stay out of co_await expressions: g++ 12 miscompiles them there.
-            Json stamp = Json::object();
-            stamp["time"] = nowMs();
-            co_await saveSubscribeInfo(compactText(stamp));
+        const Json& info = *stored;
+        co_await saveSubscribeInfo(compactText(info));
+        if (!info.contains("plan")) {
             status(std::nullopt);
             done();
             co_return true;
         }
-
-        Json info = *data;
-        info["time"] = nowMs();
-        co_await saveSubscribeInfo(compactText(info));
 
         if (info["plan"].is_null()) {
             status(AppStrings().homeNoData() + QStringLiteral(" - ") + nodeTexts::noServer());

@@ -9,6 +9,9 @@
 #include <QCoroTask>
 #include <functional>
 
+#include <nlohmann/json.hpp>
+#include <optional>
+
 namespace quolva {
 
 // The caller's callbacks; each may be left empty.
@@ -35,5 +38,9 @@ struct SubscriptionInfoCallbacks {
 // request failed. Never throws.
 QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContextPtr view = {},
                                         SubscriptionInfoCallbacks callbacks = {});
+
+// What a user/getSubscribe answer leaves under SUBSCRIBE_INFO (see above): its data
+// with "time" added last, or only {"time": ...}; none for an empty answer.
+std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer, qint64 nowMs);
 
 } // namespace quolva

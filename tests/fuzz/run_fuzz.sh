@@ -22,7 +22,8 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; exit 1; }
 fi
-cmake --build "$out" --target fuzz_share_link fuzz_subscription >"$out/build.log" 2>&1 ||
+cmake --build "$out" --target fuzz_share_link fuzz_subscription fuzz_preference_file fuzz_backend_answers \
+  fuzz_custom_config >"$out/build.log" 2>&1 ||
   { tail -50 "$out/build.log"; exit 1; }
 
 status=0
@@ -43,4 +44,7 @@ run() {
 }
 run fuzz_share_link "$here/seeds/share_link" 4096
 run fuzz_subscription "$here/seeds/subscription" 65536
+run fuzz_preference_file "$here/seeds/preference_file" 16384
+run fuzz_backend_answers "$here/seeds/backend_answers" 65536
+run fuzz_custom_config "$here/seeds/custom_config" 16384
 exit $status
