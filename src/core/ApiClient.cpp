@@ -100,6 +100,8 @@ public:
     ReplyWatchdog(QNetworkReply* reply, const ApiTimeouts& timeouts)
         : QObject(reply), m_reply(reply), m_timeouts(timeouts) {
         m_timer.setSingleShot(true);
+        // A coarse timer may fire 5 % early: 28.5 s into a 30 s limit.
+        m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             m_fired = m_phase;
             m_reply->abort();

@@ -149,6 +149,36 @@ private Q_SLOTS:
         QTRY_COMPARE(Navigator::instance()->modalCount(), 0);
     }
 
+    void stalledBackendEndsTheSignInWithTheTimeOut_data() {
+        QTest::addColumn<bool>("headOnly");
+        QTest::newRow("no answer") << false;
+        QTest::newRow("a head and then silence") << true;
+    }
+    void stalledBackendEndsTheSignInWithTheTimeOut() {
+        QFETCH(bool, headOnly);
+        // The client's 30 s of silence, shortened to one.
+        const ApiTimeouts normal = mainApiClient().timeouts();
+        ApiTimeouts shortened = normal;
+        shortened.receive = std::chrono::milliseconds(1000);
+        mainApiClient().setTimeouts(shortened);
+        const auto restore = qScopeGuard([normal] { mainApiClient().setTimeouts(normal); });
+        m_backend.setAnswer(loginPath(), headOnly ? FakeAnswer::headWithoutBody() : FakeAnswer::stalled());
+        AuthUi ui;
+        QVERIFY(ui.openLogin());
+        ui.type(QStringLiteral("login-email"), m_backend.account().email);
+        ui.type(QStringLiteral("login-password"), m_backend.account().password);
+        ui.tap(QStringLiteral("login-submit"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(ui.shown(QStringLiteral("message-title")), 5000);
+        ApiError timedOut;
+        timedOut.kind = ApiErrorKind::receiveTimeout;
+        timedOut.cause = ApiErrorCause::timeout;
+        QCOMPARE(ui.textOf(QStringLiteral("message-text")), apiErrorMessage(timedOut));
+        QCOMPARE(ui.formOf(QStringLiteral("login-screen"))->property("loading").toBool(), false);
+        ui.tap(QStringLiteral("message-close"));
+        QTRY_COMPARE(Navigator::instance()->modalCount(), 0);
+    }
+
     void storeThatCannotBeWrittenFailsTheSignIn() {
         QTemporaryDir dir;
         const QString blocker = test::writeTestFile(dir, QStringLiteral("blocker"), {});
