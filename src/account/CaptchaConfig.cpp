@@ -1,8 +1,8 @@
 #include "CaptchaConfig.h"
 
-#include "OutsideJson.h"
 #include "ApiClient.h"
 #include "BackendEndpoints.h"
+#include "OutsideJson.h"
 
 namespace quolva {
 

@@ -1,8 +1,8 @@
 #include "ApiClient.h"
 
-#include "OutsideJson.h"
 #include "DeploymentSettings.h"
 #include "DeviceIdentity.h"
+#include "OutsideJson.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 

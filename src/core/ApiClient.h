@@ -127,7 +127,7 @@ struct ApiRequestOptions {
 
 struct ApiTimeouts {
     std::chrono::milliseconds connect{10000};
-    std::optional<std::chrono::milliseconds> send;    // none: no limit
+    std::optional<std::chrono::milliseconds> send; // none: no limit
     // none: no limit; else the longest silence while the answer is awaited or arrives.
     std::optional<std::chrono::milliseconds> receive{30000};
 };

@@ -25,8 +25,7 @@ struct StoreFile {
     Json document = Json::object();
 };
 
-StoreFile readStoreFile(const QString& path)
-{
+StoreFile readStoreFile(const QString& path) {
     const QFileInfo info(path);
     if (info.isDir())
         return {StoreFile::State::folder, {}};
@@ -46,8 +45,7 @@ StoreFile readStoreFile(const QString& path)
     return {StoreFile::State::ok, std::move(doc)};
 }
 
-QVariant toVariant(const Json& value)
-{
+QVariant toVariant(const Json& value) {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
     if (value.is_boolean())
@@ -57,8 +55,7 @@ QVariant toVariant(const Json& value)
     return {};
 }
 
-Json toJson(const QVariant& value)
-{
+Json toJson(const QVariant& value) {
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool();
@@ -72,8 +69,7 @@ Json toJson(const QVariant& value)
     }
 }
 
-PlatformStore::Map toMap(const Json& doc)
-{
+PlatformStore::Map toMap(const Json& doc) {
     PlatformStore::Map map;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         QVariant value = toVariant(it.value());
@@ -84,8 +80,7 @@ PlatformStore::Map toMap(const Json& doc)
 }
 
 // QSaveFile names its temporary copy "<file>.XXXXXX" with six letters or digits.
-void removeStaleTemporaryCopies(const QString& path)
-{
+void removeStaleTemporaryCopies(const QString& path) {
     const QFileInfo info(path);
     const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
                                      QStringLiteral("\\.[A-Za-z0-9]{6}$"));
@@ -100,24 +95,21 @@ void removeStaleTemporaryCopies(const QString& path)
 
 PlatformStore::PlatformStore(QString filePath) : m_filePath(std::move(filePath)) {}
 
-QString PlatformStore::defaultFilePath()
-{
+QString PlatformStore::defaultFilePath() {
     QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::home().filePath(QStringLiteral(".config"));
     return QDir(base).filePath(QStringLiteral("quolva/preferences.json"));
 }
 
-std::optional<PlatformStore::Map> PlatformStore::readAll() const
-{
+std::optional<PlatformStore::Map> PlatformStore::readAll() const {
     const StoreFile file = readStoreFile(m_filePath);
     if (file.state != StoreFile::State::ok)
         return std::nullopt;
     return toMap(file.document);
 }
 
-std::optional<PlatformStore::Map> PlatformStore::load()
-{
+std::optional<PlatformStore::Map> PlatformStore::load() {
     removeStaleTemporaryCopies(m_filePath);
     const StoreFile file = readStoreFile(m_filePath);
     switch (file.state) {
@@ -136,8 +128,7 @@ std::optional<PlatformStore::Map> PlatformStore::load()
 
 // Moves the damaged file to the first free "<file>.damaged", "<file>.damaged.1", ...
 // so that no earlier damaged copy is ever overwritten. The path, or empty on failure.
-QString PlatformStore::setAside()
-{
+QString PlatformStore::setAside() {
     const QString base = m_filePath + QStringLiteral(".damaged");
     QString target = base;
     for (int number = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++number)
@@ -150,13 +141,11 @@ QString PlatformStore::setAside()
     return target;
 }
 
-bool PlatformStore::write(const QString& key, const QVariant& value)
-{
+bool PlatformStore::write(const QString& key, const QVariant& value) {
     return write(Map{{key, value}});
 }
 
-bool PlatformStore::write(const Map& changes)
-{
+bool PlatformStore::write(const Map& changes) {
     StoreFile file = readStoreFile(m_filePath);
     // A folder that appears in the file's place while the app runs is someone's
     // doing: leave it, and fail.
@@ -181,7 +170,8 @@ bool PlatformStore::write(const Map& changes)
         m_lastError = QStringLiteral("cannot create %1").arg(info.absolutePath());
         return false;
     }
-    QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile saveFile(m_filePath);
     if (!saveFile.open(QIODevice::WriteOnly)) {
         m_lastError = saveFile.errorString();

@@ -18,31 +18,26 @@ std::optional<QFuture<Opening>> g_opening;
 QString g_openingPath;
 } // namespace
 
-PreferenceStore* PreferenceStore::instance()
-{
+PreferenceStore* PreferenceStore::instance() {
     return g_store.get();
 }
 
 PreferenceStore::PreferenceStore(std::unique_ptr<PlatformStore> platform) : m_platform(std::move(platform)) {}
 
-QString PreferenceStore::storedKey(const QString& name)
-{
+QString PreferenceStore::storedKey(const QString& name) {
     return encryptPrefText(name);
 }
 
-void PreferenceStore::replaceMemory(PlatformStore::Map map)
-{
+void PreferenceStore::replaceMemory(PlatformStore::Map map) {
     m_memory = std::move(map);
     m_mayHoldFixedIvValues = true;
 }
 
-QString PreferenceStore::takeDamagedCopy()
-{
+QString PreferenceStore::takeDamagedCopy() {
     return std::exchange(m_damagedCopy, QString());
 }
 
-QCoro::Task<bool> PreferenceStore::reload()
-{
+QCoro::Task<bool> PreferenceStore::reload() {
     PlatformStore* platform = m_platform.get();
     auto map = co_await QtConcurrent::run([platform] { return platform->readAll(); });
     if (!map)
@@ -51,32 +46,28 @@ QCoro::Task<bool> PreferenceStore::reload()
     co_return true;
 }
 
-std::optional<QString> PreferenceStore::readEncryptedString(const QString& name) const
-{
+std::optional<QString> PreferenceStore::readEncryptedString(const QString& name) const {
     const auto it = m_memory.find(storedKey(name));
     if (it == m_memory.end() || it->second.typeId() != QMetaType::QString)
         return std::nullopt;
     return prefsCipher().decrypt(it->second.toString());
 }
 
-std::optional<qint64> PreferenceStore::readIntPref(const QString& name) const
-{
+std::optional<qint64> PreferenceStore::readIntPref(const QString& name) const {
     const auto it = m_memory.find(storedKey(name));
     if (it == m_memory.end() || it->second.typeId() != QMetaType::LongLong)
         return std::nullopt;
     return it->second.toLongLong();
 }
 
-bool PreferenceStore::readBoolPref(const QString& name, bool defaultValue) const
-{
+bool PreferenceStore::readBoolPref(const QString& name, bool defaultValue) const {
     const auto it = m_memory.find(storedKey(name));
     if (it == m_memory.end() || it->second.typeId() != QMetaType::Bool)
         return defaultValue;
     return it->second.toBool();
 }
 
-void PreferenceStore::addFreshIvUpgrades(PlatformStore::Map& changes) const
-{
+void PreferenceStore::addFreshIvUpgrades(PlatformStore::Map& changes) const {
     const AesGcmCipher& cipher = prefsCipher();
     for (const auto& [key, value] : m_memory) {
         if (value.typeId() != QMetaType::QString || changes.count(key))
@@ -87,8 +78,7 @@ void PreferenceStore::addFreshIvUpgrades(PlatformStore::Map& changes) const
     }
 }
 
-bool PreferenceStore::writeThrough(const QString& name, const QVariant& value)
-{
+bool PreferenceStore::writeThrough(const QString& name, const QVariant& value) {
     PlatformStore::Map changes{{storedKey(name), value}};
     if (m_mayHoldFixedIvValues)
         addFreshIvUpgrades(changes);
@@ -104,28 +94,23 @@ bool PreferenceStore::writeThrough(const QString& name, const QVariant& value)
     return written;
 }
 
-QCoro::Task<bool> PreferenceStore::setEncryptedString(const QString& name, const QString& text)
-{
+QCoro::Task<bool> PreferenceStore::setEncryptedString(const QString& name, const QString& text) {
     co_return writeThrough(name, encryptPrefValue(text));
 }
 
-QCoro::Task<bool> PreferenceStore::setIntPref(const QString& name, qint64 value)
-{
+QCoro::Task<bool> PreferenceStore::setIntPref(const QString& name, qint64 value) {
     co_return writeThrough(name, QVariant::fromValue<qint64>(value));
 }
 
-QCoro::Task<bool> PreferenceStore::setBoolPref(const QString& name, bool value)
-{
+QCoro::Task<bool> PreferenceStore::setBoolPref(const QString& name, bool value) {
     co_return writeThrough(name, value);
 }
 
-QCoro::Task<bool> PreferenceStore::remove(const QString& name)
-{
+QCoro::Task<bool> PreferenceStore::remove(const QString& name) {
     co_return writeThrough(name, QVariant());
 }
 
-QCoro::Task<PreferenceStore*> openPreferenceStore(const QString& filePath)
-{
+QCoro::Task<PreferenceStore*> openPreferenceStore(const QString& filePath) {
     if (g_store)
         co_return g_store.get();
     if (!g_opening) {
@@ -151,57 +136,48 @@ QCoro::Task<PreferenceStore*> openPreferenceStore(const QString& filePath)
     co_return g_store.get();
 }
 
-QCoro::Task<bool> reloadPreferences()
-{
+QCoro::Task<bool> reloadPreferences() {
     if (!g_store)
         co_return false;
     co_return co_await g_store->reload();
 }
 
-void resetPreferenceStoreForTesting()
-{
+void resetPreferenceStoreForTesting() {
     g_store.reset();
     g_opening.reset();
 }
 
-std::optional<QString> readEncryptedString(const QString& name)
-{
+std::optional<QString> readEncryptedString(const QString& name) {
     return g_store ? g_store->readEncryptedString(name) : std::nullopt;
 }
 
-QCoro::Task<bool> setEncryptedString(const QString& name, const QString& text)
-{
+QCoro::Task<bool> setEncryptedString(const QString& name, const QString& text) {
     if (!g_store)
         co_return false;
     co_return co_await g_store->setEncryptedString(name, text);
 }
 
-std::optional<qint64> readIntPref(const QString& name)
-{
+std::optional<qint64> readIntPref(const QString& name) {
     return g_store ? g_store->readIntPref(name) : std::nullopt;
 }
 
-QCoro::Task<bool> setIntPref(const QString& name, qint64 value)
-{
+QCoro::Task<bool> setIntPref(const QString& name, qint64 value) {
     if (!g_store)
         co_return false;
     co_return co_await g_store->setIntPref(name, value);
 }
 
-bool readBoolPref(const QString& name, bool defaultValue)
-{
+bool readBoolPref(const QString& name, bool defaultValue) {
     return g_store ? g_store->readBoolPref(name, defaultValue) : defaultValue;
 }
 
-QCoro::Task<bool> setBoolPref(const QString& name, bool value)
-{
+QCoro::Task<bool> setBoolPref(const QString& name, bool value) {
     if (!g_store)
         co_return false;
     co_return co_await g_store->setBoolPref(name, value);
 }
 
-QCoro::Task<> removeAuthToken()
-{
+QCoro::Task<> removeAuthToken() {
     if (g_store)
         co_await g_store->remove(prefs::kAuthData);
 }

@@ -3,9 +3,9 @@
 #include "DeploymentSettings.h"
 
 #include <QStringDecoder>
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <memory>
 
 namespace quolva {
 
@@ -15,14 +15,12 @@ constexpr int kTagLength = 16;
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-const QByteArray& zeroIv()
-{
+const QByteArray& zeroIv() {
     static const QByteArray iv(kIvLength, '\0');
     return iv;
 }
 
-QByteArray keyBytes(const QString& key)
-{
+QByteArray keyBytes(const QString& key) {
     // The key is exactly 32 UTF-8 bytes by contract; pad or cut so a bad setting
     // cannot read past the buffer. checkDeploymentSettings reports it at start.
     QByteArray bytes = key.toUtf8();
@@ -32,12 +30,9 @@ QByteArray keyBytes(const QString& key)
 } // namespace
 
 AesGcmCipher::AesGcmCipher(const QString& key, const QString& associatedData)
-    : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8())
-{
-}
+    : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8()) {}
 
-QByteArray AesGcmCipher::seal(const QByteArray& iv, const QByteArray& input) const
-{
+QByteArray AesGcmCipher::seal(const QByteArray& iv, const QByteArray& input) const {
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     QByteArray out(input.size() + kTagLength, '\0');
     int len = 0;
@@ -45,11 +40,13 @@ QByteArray AesGcmCipher::seal(const QByteArray& iv, const QByteArray& input) con
     auto* outData = reinterpret_cast<unsigned char*>(out.data());
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(m_key.constData()),
                            reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
         return {};
     if (!m_associatedData.isEmpty() &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
                           int(m_associatedData.size())) != 1)
         return {};
     if (EVP_EncryptUpdate(ctx.get(), outData, &len, reinterpret_cast<const unsigned char*>(input.constData()),
@@ -65,8 +62,7 @@ QByteArray AesGcmCipher::seal(const QByteArray& iv, const QByteArray& input) con
     return out;
 }
 
-std::optional<QByteArray> AesGcmCipher::open(const QByteArray& iv, QByteArrayView sealed) const
-{
+std::optional<QByteArray> AesGcmCipher::open(const QByteArray& iv, QByteArrayView sealed) const {
     if (sealed.size() < kTagLength)
         return std::nullopt;
     const int cipherLength = int(sealed.size()) - kTagLength;
@@ -76,11 +72,13 @@ std::optional<QByteArray> AesGcmCipher::open(const QByteArray& iv, QByteArrayVie
     int len = 0;
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(m_key.constData()),
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(m_key.constData()),
                            reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
         return std::nullopt;
     if (!m_associatedData.isEmpty() &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
                           int(m_associatedData.size())) != 1)
         return std::nullopt;
     if (EVP_DecryptUpdate(ctx.get(), plainData, &len, reinterpret_cast<const unsigned char*>(sealed.data()),
@@ -97,14 +95,12 @@ std::optional<QByteArray> AesGcmCipher::open(const QByteArray& iv, QByteArrayVie
     return plain;
 }
 
-QString AesGcmCipher::encrypt(const QString& plain) const
-{
+QString AesGcmCipher::encrypt(const QString& plain) const {
     const QByteArray sealed = seal(zeroIv(), plain.toUtf8());
     return sealed.isEmpty() ? QString() : QString::fromLatin1(sealed.toBase64());
 }
 
-QString AesGcmCipher::encryptWithFreshIv(const QString& plain) const
-{
+QString AesGcmCipher::encryptWithFreshIv(const QString& plain) const {
     QByteArray iv(kIvLength, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvLength) != 1)
         return {};
@@ -112,9 +108,9 @@ QString AesGcmCipher::encryptWithFreshIv(const QString& plain) const
     return sealed.isEmpty() ? QString() : QString::fromLatin1((iv + sealed).toBase64());
 }
 
-std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const
-{
-    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const QByteArray& data = decoded.decoded;
@@ -125,51 +121,44 @@ std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) cons
     return open(zeroIv(), data);
 }
 
-bool AesGcmCipher::isFixedIvForm(const QString& stored) const
-{
-    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+bool AesGcmCipher::isFixedIvForm(const QString& stored) const {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     return decoded && open(zeroIv(), decoded.decoded).has_value();
 }
 
-QString AesGcmCipher::decrypt(const QString& stored) const
-{
+QString AesGcmCipher::decrypt(const QString& stored) const {
     const auto bytes = decryptBytes(stored);
     if (!bytes)
         return stored;
     return QString::fromUtf8(*bytes);
 }
 
-const AesGcmCipher& prefsCipher()
-{
+const AesGcmCipher& prefsCipher() {
     static const AesGcmCipher cipher(deployment().storeKey, deployment().storeAssociatedData);
     return cipher;
 }
 
-const AesGcmCipher& secondaryCipher()
-{
+const AesGcmCipher& secondaryCipher() {
     static const AesGcmCipher cipher(deployment().secondaryKey, deployment().secondaryAssociatedData);
     return cipher;
 }
 
-QString encryptPrefText(const QString& text)
-{
+QString encryptPrefText(const QString& text) {
     return prefsCipher().encrypt(text);
 }
 
-QString encryptPrefValue(const QString& text)
-{
+QString encryptPrefValue(const QString& text) {
     return prefsCipher().encryptWithFreshIv(text);
 }
 
-std::optional<QString> decryptPrefText(const std::optional<QString>& text)
-{
+std::optional<QString> decryptPrefText(const std::optional<QString>& text) {
     if (!text)
         return std::nullopt;
     return prefsCipher().decrypt(*text);
 }
 
-QString decodeBase64UrlText(const QString& text)
-{
+QString decodeBase64UrlText(const QString& text) {
     QByteArray input = text.trimmed().toLatin1();
     if (text.isEmpty())
         return text;
@@ -190,8 +179,7 @@ QString decodeBase64UrlText(const QString& text)
     return result;
 }
 
-QString decryptBuiltInValue()
-{
+QString decryptBuiltInValue() {
     const QString& constant = deployment().builtInCipherText;
     const auto bytes = secondaryCipher().decryptBytes(constant);
     if (!bytes)

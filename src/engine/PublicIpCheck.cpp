@@ -1,8 +1,8 @@
 #include "PublicIpCheck.h"
 
-#include "OutsideJson.h"
 #include "ApiClient.h"
 #include "DeploymentSettings.h"
+#include "OutsideJson.h"
 #include "SignalWait.h"
 
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "VpnEngine.h"
 
-#include "OutsideJson.h"
 #include "ExecutableLookup.h"
+#include "OutsideJson.h"
 #include "TimedWaits.h"
 
 #include <QCoroFuture>

@@ -1,7 +1,7 @@
 #include "ServerList.h"
 
-#include "OutsideJson.h"
 #include "NodeTexts.h"
+#include "OutsideJson.h"
 
 #include <Preferences.h>
 #include <limits>

@@ -185,9 +185,9 @@ std::optional<QString> expandWholeBase64Authority(const QString& link) {
     QString password;
     if (at < 0 || !splitMethodAndPassword(decoded->left(at), method, password))
         return std::nullopt;
-    const QString expanded = QStringLiteral("ss://") + QString::fromLatin1(QUrl::toPercentEncoding(method)) + u':' +
-                             QString::fromLatin1(QUrl::toPercentEncoding(password)) + u'@' + decoded->mid(at + 1) +
-                             rest.mid(end);
+    const QString expanded = QStringLiteral("ss://") + QString::fromLatin1(QUrl::toPercentEncoding(method)) +
+                             u':' + QString::fromLatin1(QUrl::toPercentEncoding(password)) + u'@' +
+                             decoded->mid(at + 1) + rest.mid(end);
     const auto url = parseShareLinkUrl(expanded);
     if (!url || url->host.isEmpty() || !url->port)
         return std::nullopt;

@@ -1,8 +1,8 @@
 #include "SubscriptionFetch.h"
 
-#include <OutsideJson.h>
 #include "NodeTexts.h"
 #include "SubscriptionDecoding.h"
+#include <OutsideJson.h>
 
 #include <ApiClient.h>
 #include <PreferenceKeys.h>

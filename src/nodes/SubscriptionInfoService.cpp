@@ -82,7 +82,8 @@ QString compactText(const Json& value) {
 
 } // namespace
 
-std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer, qint64 nowMs) {
+std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer,
+                                                           qint64 nowMs) {
     if (answer.is_null())
         return std::nullopt;
     const auto data = answer.is_object() ? answer.find("data") : answer.end();

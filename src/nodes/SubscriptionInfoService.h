@@ -41,6 +41,7 @@ QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContex
 
 // What a user/getSubscribe answer leaves under SUBSCRIBE_INFO (see above): its data
 // with "time" added last, or only {"time": ...}; none for an empty answer.
-std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer, qint64 nowMs);
+std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer,
+                                                           qint64 nowMs);
 
 } // namespace quolva

@@ -198,12 +198,14 @@ private Q_SLOTS:
         const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
         // As the answer itself, on both paths, and as the JSON text of its data.
         m_backend.setAnswer(QString::fromLatin1(api::kGuestConfigV1), FakeAnswer::deeplyNested(100000));
-        m_backend.setAnswer(QString::fromLatin1(api::kGuestConfigV3),
-                            FakeAnswer::json({{"data", ("{\"is_recaptcha\":0,\"x\":" + deep + "}").toStdString()}}));
+        m_backend.setAnswer(
+            QString::fromLatin1(api::kGuestConfigV3),
+            FakeAnswer::json({{"data", ("{\"is_recaptcha\":0,\"x\":" + deep + "}").toStdString()}}));
         const CaptchaConfigResult result =
             QCoro::waitFor(fetchRegistrationConfig(guestApiClient(), m_backend.baseUrl()));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error, QString::fromLatin1(kCaptchaUnavailable) + QString::fromLatin1(kCaptchaMissingFlag));
+        QCOMPARE(result.error,
+                 QString::fromLatin1(kCaptchaUnavailable) + QString::fromLatin1(kCaptchaMissingFlag));
         QCOMPARE(m_backend.requests().size(), 2);
     }
 

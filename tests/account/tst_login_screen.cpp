@@ -4,8 +4,8 @@
 // filled from the store on the next visit, and the busy button.
 
 #include "AccountServices.h"
-#include "AppStrings.h"
 #include "ApiErrorMessages.h"
+#include "AppStrings.h"
 #include "AuthUiFixture.h"
 #include "PlatformStore.h"
 #include "Preferences.h"

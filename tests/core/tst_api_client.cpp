@@ -130,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(request.header("User-Agent"), QByteArray("Quolva"));
         QCOMPARE(mainApiClient().timeouts().connect, std::chrono::milliseconds(10000));
         QVERIFY(!mainApiClient().timeouts().send);
-        QCOMPARE(mainApiClient().timeouts().receive, std::optional<std::chrono::milliseconds>(std::chrono::seconds(30)));
+        QCOMPARE(mainApiClient().timeouts().receive,
+                 std::optional<std::chrono::milliseconds>(std::chrono::seconds(30)));
         QCOMPARE(request.header("X-Hwid"),
                  md5Hex(QStringLiteral("Test OS:testos:4f1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e")).toLatin1());
         QCOMPARE(request.header("X-Device"), ("Tst OS 2 (Ma)  Linux (" + appVersionText() + ")").toLatin1());
@@ -321,14 +322,16 @@ private Q_SLOTS:
         storeTokenOnDisk(m_storedToken);
         for (const ApiRequestOptions& options :
              {ApiRequestOptions{}, ApiRequestOptions::withAuthDataOverride(QStringLiteral("other"))}) {
-            const ApiResult result = wait(mainApiClient().apiGet(elsewhere.url(QStringLiteral("json")), {}, options));
+            const ApiResult result =
+                wait(mainApiClient().apiGet(elsewhere.url(QStringLiteral("json")), {}, options));
             QVERIFY(result.ok());
             const RecordedRequest request = elsewhere.lastRequest();
             QCOMPARE(request.queryValue(QStringLiteral("auth_data")), std::nullopt);
             QVERIFY(!request.hasHeader("authorization"));
         }
         wait(apiGet(m_backend.url(QStringLiteral("json"))));
-        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("auth_data")), std::optional<QString>(m_storedToken));
+        QCOMPARE(m_backend.lastRequest().queryValue(QStringLiteral("auth_data")),
+                 std::optional<QString>(m_storedToken));
     }
 
     void overDeepAnswerIsBadData() {

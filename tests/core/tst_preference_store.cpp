@@ -23,14 +23,13 @@ namespace {
 // A tmpfs of a few KiB mounted for one test; needs root, so mounted() may be false.
 class TinyFileSystem {
 public:
-    explicit TinyFileSystem(const QString& path, int kib) : m_path(path)
-    {
+    explicit TinyFileSystem(const QString& path, int kib) : m_path(path) {
         QDir().mkpath(path);
         const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
-        m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
+        m_mounted =
+            ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
     }
-    ~TinyFileSystem()
-    {
+    ~TinyFileSystem() {
         if (m_mounted)
             ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
     }
@@ -42,8 +41,7 @@ private:
 };
 
 // Fills the file system that holds dir up to its last free byte, then gives back `spare` bytes.
-void fillFileSystem(const QString& dir, qint64 spare)
-{
+void fillFileSystem(const QString& dir, qint64 spare) {
     QFile filler(QDir(dir).filePath(QStringLiteral("filler")));
     QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
     const QByteArray block(512, 'f');
@@ -62,48 +60,44 @@ private:
     QTemporaryDir m_dir;
     QString storePath() const { return m_dir.filePath(QStringLiteral("preferences.json")); }
 
-    PreferenceStore* open()
-    {
+    PreferenceStore* open() {
         resetPreferenceStoreForTesting();
         return QCoro::waitFor(openPreferenceStore(storePath()));
     }
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         QFile::remove(storePath());
         open();
     }
 
-    void knownVectorMatchesAnIndependentImplementation()
-    {
+    void knownVectorMatchesAnIndependentImplementation() {
         // Computed once with python3-cryptography's AESGCM (16 zero bytes of nonce).
-        const AesGcmCipher cipher(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("test-ad"));
-        QCOMPARE(cipher.encrypt(QStringLiteral("AUTH_DATA")), QStringLiteral("gvhIrqvqecXSa45aiVkpWA/0SEB7UAtgVA=="));
+        const AesGcmCipher cipher(QStringLiteral("0123456789abcdef0123456789abcdef"),
+                                  QStringLiteral("test-ad"));
+        QCOMPARE(cipher.encrypt(QStringLiteral("AUTH_DATA")),
+                 QStringLiteral("gvhIrqvqecXSa45aiVkpWA/0SEB7UAtgVA=="));
         QCOMPARE(cipher.encrypt(QStringLiteral("Xin chào 你好")),
                  QStringLiteral("m8RyxpfG+zH8vdWJ5I2aLkrgLY9LBE+wAuH4TVFF0mM="));
         QCOMPARE(cipher.decrypt(QStringLiteral("m8RyxpfG+zH8vdWJ5I2aLkrgLY9LBE+wAuH4TVFF0mM=")),
                  QStringLiteral("Xin chào 你好"));
     }
 
-    void decipherFailuresGiveTheInputBack_data()
-    {
+    void decipherFailuresGiveTheInputBack_data() {
         QTest::addColumn<QString>("stored");
         QTest::newRow("not base64") << QStringLiteral("plain text!");
         QTest::newRow("too short") << QStringLiteral("AAAA");
         QTest::newRow("tag mismatch") << QStringLiteral("gvhIrqvqecXSa45aiVkpWA/0SEB7UAtgVB==");
         QTest::newRow("empty") << QString();
     }
-    void decipherFailuresGiveTheInputBack()
-    {
+    void decipherFailuresGiveTheInputBack() {
         QFETCH(QString, stored);
         QCOMPARE(prefsCipher().decrypt(stored), stored);
         QCOMPARE(decryptPrefText(stored), std::optional<QString>(stored));
         QCOMPARE(decryptPrefText(std::nullopt), std::nullopt);
     }
 
-    void textsRoundTripAndNeverReachTheDiskInPlain()
-    {
+    void textsRoundTripAndNeverReachTheDiskInPlain() {
         const QString name = QStringLiteral("tên_khóa_键");
         const QString value = QStringLiteral("Kết nối thành công — 连接成功");
         QVERIFY(QCoro::waitFor(setEncryptedString(name, value)));
@@ -127,21 +121,19 @@ private Q_SLOTS:
         for (const QString& plain : {name, value, QStringLiteral("AUTH_DATA"), QStringLiteral("token-456"),
                                      QStringLiteral("DATA_INDEX"), QStringLiteral("isLoginWeb")})
             QVERIFY2(!onDisk.contains(plain), qPrintable(plain));
-        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
-                                       QFileDevice::WriteOther),
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
     }
 
-    void storedTextThatIsNotCipherTextReadsAsStored()
-    {
+    void storedTextThatIsNotCipherTextReadsAsStored() {
         QVERIFY(PreferenceStore::instance()->platform().write(PreferenceStore::storedKey(prefs::kEmail),
-                                                               QStringLiteral("not-base64!")));
+                                                              QStringLiteral("not-base64!")));
         open();
         QCOMPARE(readEncryptedString(prefs::kEmail), std::optional<QString>(QStringLiteral("not-base64!")));
     }
 
-    void removeAuthTokenRemovesFromMemoryAndDisk()
-    {
+    void removeAuthTokenRemovesFromMemoryAndDisk() {
         QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kAuthData, QStringLiteral("t"))));
         QCoro::waitFor(removeAuthToken());
         QCOMPARE(readEncryptedString(prefs::kAuthData), std::nullopt);
@@ -151,29 +143,28 @@ private Q_SLOTS:
 
     void selectedServerIndexDefaultsToTheAutomaticChoice() { QCOMPARE(readSelectedServerIndex(), -1); }
 
-    void serverListIsAnArrayOfTexts()
-    {
+    void serverListIsAnArrayOfTexts() {
         QVERIFY(readServerList() == nlohmann::ordered_json::array());
         QVERIFY(QCoro::waitFor(saveServerList({R"({"name":"A"})", R"({"name":"B"})"})));
         const auto list = readServerList();
         QCOMPARE(list.size(), std::size_t(2));
         QVERIFY(list[0].is_string());
         QCOMPARE(QString::fromStdString(list[1].get<std::string>()), QStringLiteral(R"({"name":"B"})"));
-        QVERIFY(QCoro::waitFor(setEncryptedString(prefs::kDataList, QStringLiteral("{\"not\":\"an array\"}"))));
+        QVERIFY(
+            QCoro::waitFor(setEncryptedString(prefs::kDataList, QStringLiteral("{\"not\":\"an array\"}"))));
         QVERIFY(readServerList() == nlohmann::ordered_json::array());
     }
 
-    void reloadSeesAnotherWritersValues()
-    {
+    void reloadSeesAnotherWritersValues() {
         PlatformStore other(storePath());
-        QVERIFY(other.write(PreferenceStore::storedKey(prefs::kEmail), encryptPrefText(QStringLiteral("a@b.c"))));
+        QVERIFY(
+            other.write(PreferenceStore::storedKey(prefs::kEmail), encryptPrefText(QStringLiteral("a@b.c"))));
         QCOMPARE(readEncryptedString(prefs::kEmail), std::nullopt);
         QVERIFY(QCoro::waitFor(reloadPreferences()));
         QCOMPARE(readEncryptedString(prefs::kEmail), std::optional<QString>(QStringLiteral("a@b.c")));
     }
 
-    void unwritableStoreReportsFalse()
-    {
+    void unwritableStoreReportsFalse() {
         // A store whose folder is a regular file cannot be written by anyone, root included.
         const QString blocker = m_dir.filePath(QStringLiteral("blocker"));
         QFile f(blocker);
@@ -185,8 +176,7 @@ private Q_SLOTS:
         QCOMPARE(store.readEncryptedString(prefs::kEmail), std::optional<QString>(QStringLiteral("x")));
     }
 
-    void concurrentOpeningsShareOneStore()
-    {
+    void concurrentOpeningsShareOneStore() {
         resetPreferenceStoreForTesting();
         auto a = openPreferenceStore(storePath());
         auto b = openPreferenceStore(storePath());
@@ -196,14 +186,12 @@ private Q_SLOTS:
         QCOMPARE(first, second);
     }
 
-    void builtInConstantDeciphersToItsPlainValue()
-    {
+    void builtInConstantDeciphersToItsPlainValue() {
         QCOMPARE(checkDeploymentSettings(deployment()), QString());
         QCOMPARE(decryptBuiltInValue(), deployment().builtInPlainValue);
     }
 
-    void base64TextDecoding_data()
-    {
+    void base64TextDecoding_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
         QTest::newRow("standard") << QStringLiteral("SGVsbG8gd29ybGQ=") << QStringLiteral("Hello world");
@@ -214,15 +202,13 @@ private Q_SLOTS:
         QTest::newRow("not utf-8") << QStringLiteral("/w==") << QStringLiteral("/w==");
         QTest::newRow("not base64") << QStringLiteral("vmess://abc") << QStringLiteral("vmess://abc");
     }
-    void base64TextDecoding()
-    {
+    void base64TextDecoding() {
         QFETCH(QString, input);
         QFETCH(QString, expected);
         QCOMPARE(decodeBase64UrlText(input), expected);
     }
 
-    void fullDiskNeverCostsAStoredValue()
-    {
+    void fullDiskNeverCostsAStoredValue() {
         const QString mountPoint = m_dir.filePath(QStringLiteral("tiny"));
         TinyFileSystem tiny(mountPoint, 64);
         if (!tiny.mounted())
@@ -261,8 +247,7 @@ private Q_SLOTS:
         qInfo("full disk: %d trials, %d writes refused, 0 stored values lost", 100, refused);
     }
 
-    void damagedFileIsSetAsideAndTheStoreStartsEmpty_data()
-    {
+    void damagedFileIsSetAsideAndTheStoreStartsEmpty_data() {
         QTest::addColumn<QByteArray>("content"); // null: a folder in the file's place
         QTest::newRow("truncated") << QByteArray(R"({"a": "b", "c": )");
         QTest::newRow("random bytes") << QByteArray("\x9f\x03\xfe\xc1\x7a\x00\x55\xaa\x81", 9);
@@ -270,11 +255,11 @@ private Q_SLOTS:
         QTest::newRow("array") << QByteArray(R"(["a", "b"])");
         QTest::newRow("string") << QByteArray(R"("text")");
         QTest::newRow("null") << QByteArray("null");
-        QTest::newRow("100000 deep") << QByteArray(R"({"a":)").repeated(100000) + "1" + QByteArray("}").repeated(100000);
+        QTest::newRow("100000 deep") << QByteArray(R"({"a":)").repeated(100000) + "1" +
+                                            QByteArray("}").repeated(100000);
         QTest::newRow("folder") << QByteArray();
     }
-    void damagedFileIsSetAsideAndTheStoreStartsEmpty()
-    {
+    void damagedFileIsSetAsideAndTheStoreStartsEmpty() {
         QFETCH(QByteArray, content);
         const auto damage = [&] {
             if (content.isNull())
@@ -309,14 +294,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(storePath() + QStringLiteral(".damaged")));
     }
 
-    void staleTemporaryCopiesAreRemovedAtOpening()
-    {
+    void staleTemporaryCopiesAreRemovedAtOpening() {
         const QString stale = test::writeTestFile(m_dir, QStringLiteral("preferences.json.Ab3xQ9"), "{");
         const QString fresh = test::writeTestFile(m_dir, QStringLiteral("preferences.json.Zz0yW1"), "{");
         const QString other = test::writeTestFile(m_dir, QStringLiteral("preferences.json.backup"), "{");
         QFile file(stale);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         file.close();
         open();
         QVERIFY(!QFileInfo::exists(stale));
@@ -326,8 +311,7 @@ private Q_SLOTS:
         QFile::remove(other);
     }
 
-    void valuesDoNotShareAKeystream()
-    {
+    void valuesDoNotShareAKeystream() {
         // With one vector for all, the known name AUTH_DATA and its stored key give the
         // keystream, and the keystream gives the start of every stored value.
         const QString password = QStringLiteral("correct horse battery");
@@ -337,7 +321,8 @@ private Q_SLOTS:
         QVERIFY(stored);
         const QString passwordKey = PreferenceStore::storedKey(prefs::kPassword);
         const QByteArray knownPlain = QByteArrayLiteral("AUTH_DATA");
-        const QByteArray knownCipher = QByteArray::fromBase64(PreferenceStore::storedKey(prefs::kAuthData).toLatin1());
+        const QByteArray knownCipher =
+            QByteArray::fromBase64(PreferenceStore::storedKey(prefs::kAuthData).toLatin1());
         const QByteArray value = QByteArray::fromBase64(stored->at(passwordKey).toString().toLatin1());
         QByteArray guessed;
         for (qsizetype i = 0; i < knownPlain.size(); ++i)
@@ -348,11 +333,10 @@ private Q_SLOTS:
         QCOMPARE(readEncryptedString(prefs::kPassword), std::optional<QString>(password));
     }
 
-    void fixedVectorValuesAreReadAndEncipheredAnewAtTheNextWrite()
-    {
+    void fixedVectorValuesAreReadAndEncipheredAnewAtTheNextWrite() {
         const QString token = QStringLiteral("old-token");
         QVERIFY(PreferenceStore::instance()->platform().write(PreferenceStore::storedKey(prefs::kAuthData),
-                                                               encryptPrefText(token)));
+                                                              encryptPrefText(token)));
         open();
         QCOMPARE(readEncryptedString(prefs::kAuthData), std::optional<QString>(token));
         QVERIFY(QCoro::waitFor(setBoolPref(prefs::kIsLoginWeb, true)));
@@ -364,8 +348,7 @@ private Q_SLOTS:
         QCOMPARE(readEncryptedString(prefs::kAuthData), std::optional<QString>(token));
     }
 
-    void killedWriterNeverLeavesATornStore()
-    {
+    void killedWriterNeverLeavesATornStore() {
         const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/store_writer");
         QVERIFY(QFile::exists(writer));
         const QString path = m_dir.filePath(QStringLiteral("crash/preferences.json"));

@@ -20,8 +20,9 @@ namespace {
 
 QTemporaryDir& folder() {
     // In memory where there is a /dev/shm: every input is written to disk and read back.
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quolva-fuzz-XXXXXX")
-                                                                      : QDir::tempPath() + QStringLiteral("/quolva-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/quolva-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/quolva-fuzz-XXXXXX"));
     return dir;
 }
 

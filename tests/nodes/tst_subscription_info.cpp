@@ -280,7 +280,8 @@ private Q_SLOTS:
         QVERIFY(!run(view));
 
         const QString badData = apiErrorMessage(ApiError::other(ApiErrorCause::format, QString()));
-        QVERIFY2(view->events.contains(QStringLiteral("status:") + badData), qPrintable(view->events.join(u'|')));
+        QVERIFY2(view->events.contains(QStringLiteral("status:") + badData),
+                 qPrintable(view->events.join(u'|')));
         QCOMPARE(readEncryptedString(prefs::kSubscribeInfo),
                  std::optional<QString>(R"({"plan":{"name":"Old"}})"));
         QCOMPARE(m_backend.requestsTo(kSubscribePath).size(), 0);
@@ -298,7 +299,8 @@ private Q_SLOTS:
         QVERIFY(ran);
         const auto fetched = elsewhere.requestsTo(kSubscribePath);
         QCOMPARE(fetched.size(), 1);
-        QCOMPARE(fetched[0].queryValue(QStringLiteral("token")), std::optional<QString>(m_backend.account().subscriptionToken));
+        QCOMPARE(fetched[0].queryValue(QStringLiteral("token")),
+                 std::optional<QString>(m_backend.account().subscriptionToken));
         QCOMPARE(fetched[0].queryValue(QStringLiteral("auth_data")), std::nullopt);
         QVERIFY(!fetched[0].hasHeader("authorization"));
         clearServerListCache();

@@ -183,7 +183,8 @@ FakeAnswer FakeAnswer::drip(const QByteArray& body, int intervalMs, qint64 annou
 }
 
 FakeAnswer FakeAnswer::deeplyNested(int depth) {
-    return text("{\"data\":{\"plan_id\":1,\"nested\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}}",
+    return text("{\"data\":{\"plan_id\":1,\"nested\":" + QByteArray(depth, '[') + QByteArray(depth, ']') +
+                    "}}",
                 "application/json");
 }
 
@@ -377,9 +378,10 @@ void FakeBackend::installDefaultRoutes() {
              {{"id", first ? 15 : 3},
               {"name", first ? "Premium" : "Basic"},
               {"device_limit", first ? 5 : 2}}},
-            {"subscribe_url", ((m_account.subscriptionOrigin.isEmpty() ? baseUrl() : m_account.subscriptionOrigin) +
-                               QStringLiteral("/api/v1/client/subscribe?token=") + m_account.subscriptionToken)
-                                  .toStdString()},
+            {"subscribe_url",
+             ((m_account.subscriptionOrigin.isEmpty() ? baseUrl() : m_account.subscriptionOrigin) +
+              QStringLiteral("/api/v1/client/subscribe?token=") + m_account.subscriptionToken)
+                 .toStdString()},
             {"subscription_id", first ? 1 : 2},
             {"alive_ip", 1},
             {"reset_day", nullptr},
@@ -724,8 +726,8 @@ void FakeBackend::send(QSslSocket* socket, const RecordedRequest& request, const
 void FakeBackend::trickle(QSslSocket* socket, const FakeAnswer& answer) {
     const qint64 announced = answer.announcedLength < 0 ? answer.body.size() : answer.announcedLength;
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) +
-                  "\r\nContent-Type: " + answer.contentType + "\r\nContent-Length: " + QByteArray::number(announced) +
-                  "\r\n\r\n");
+                  "\r\nContent-Type: " + answer.contentType +
+                  "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n");
     auto* timer = new QTimer(socket);
     auto sent = std::make_shared<qsizetype>(0);
     const QByteArray body = answer.body;
