@@ -1,5 +1,6 @@
 #include "SubscriptionInfo.h"
 
+#include "OutsideJson.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 
@@ -55,7 +56,7 @@ std::optional<qint64> daysUntil(const nlohmann::ordered_json& expiry, qint64 now
 std::optional<nlohmann::ordered_json> parseSubscribeInfo(const std::optional<QString>& text) {
     if (!text)
         return std::nullopt;
-    Json info = Json::parse(text->toStdString(), nullptr, false);
+    Json info = parseOutsideJson(*text);
     if (info.is_discarded() || !info.is_object())
         return std::nullopt;
     return info;
@@ -106,10 +107,9 @@ PlanUsage planUsage(const std::optional<nlohmann::ordered_json>& info, qint64 no
     usage.days = expiry == info->end() ? std::nullopt : daysUntil(*expiry, nowMs);
     const qint64 up = subscribeCounter(*info, "u");
     const qint64 down = subscribeCounter(*info, "d");
-    // Saturating: counters near the integer limit must not wrap into negatives.
-    usage.used = (up > 0 && down > std::numeric_limits<qint64>::max() - up)
-                     ? std::numeric_limits<qint64>::max()
-                     : up + down;
+    // Saturating: counters near either integer limit must not wrap.
+    if (__builtin_add_overflow(up, down, &usage.used))
+        usage.used = up > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
     usage.total = subscribeCounter(*info, "transfer_enable");
     usage.unlimited = usage.total < 1;
     if (!usage.unlimited)
@@ -122,7 +122,7 @@ PlanUsage planUsage(const std::optional<nlohmann::ordered_json>& info, qint64 no
 SubscriptionVerdict canConnectFromSubscription(const std::optional<QString>& infoText, qint64 nowMs) {
     if (!infoText)
         return SubscriptionVerdict::noSubscription;
-    const Json info = Json::parse(infoText->toStdString(), nullptr, false);
+    const Json info = parseOutsideJson(*infoText);
     if (info.is_discarded() || !info.is_object())
         return SubscriptionVerdict::noSubscription;
     if (!member(info, "plan"))

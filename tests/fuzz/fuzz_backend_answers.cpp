@@ -6,9 +6,9 @@
 
 #include "ApiClient.h"
 #include "CaptchaConfig.h"
-#include "DashboardFormat.h"
 #include "OutsideJson.h"
 #include "SessionToken.h"
+#include "SubscriptionInfo.h"
 #include "SubscriptionInfoService.h"
 
 #include <QCoreApplication>

@@ -90,6 +90,13 @@ private Q_SLOTS:
             << QStringLiteral(
                    R"({"plan":{},"u":9223372036854775807,"d":9223372036854775807,"transfer_enable":10})")
             << true << false << true << false << true << 1.0 << "";
+        QTest::newRow("negative counters near the limit do not wrap")
+            << QStringLiteral(
+                   R"({"plan":{},"u":-9223372036854775808,"d":-9223372036854775807,"transfer_enable":10})")
+            << true << false << false << false << false << 0.0 << "";
+        QTest::newRow("huge counters of every kind")
+            << QStringLiteral(R"({"plan":{},"u":18446744073709551615,"d":-1e300,"transfer_enable":1e300})")
+            << true << false << false << false << false << 0.0 << "";
     }
     void planUsage() {
         QFETCH(QString, info);

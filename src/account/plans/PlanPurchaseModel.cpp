@@ -5,6 +5,7 @@
 #include "ApiErrorMessages.h"
 #include "AppStrings.h"
 #include "ContactSupport.h"
+#include "OutsideJson.h"
 #include "PlanCatalog.h"
 #include "PlanPurchases.h"
 #include "SingleModalPage.h"
@@ -127,7 +128,7 @@ void PlanPurchaseModel::applyPlanList(const std::optional<Json>& result) {
 
 void PlanPurchaseModel::showPlanList(const QVariantList& plans) {
     const QByteArray text = QJsonDocument::fromVariant(plans).toJson(QJsonDocument::Compact);
-    applyPlanList(Json::parse(text.toStdString(), nullptr, false));
+    applyPlanList(parseOutsideJson(text));
 }
 
 void PlanPurchaseModel::handlePurchaseUpdates(const QList<PurchaseUpdate>& purchases) {

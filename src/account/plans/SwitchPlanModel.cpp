@@ -2,6 +2,7 @@
 
 #include "AccountSubscriptions.h"
 #include "Navigator.h"
+#include "OutsideJson.h"
 
 #include <QJsonDocument>
 
@@ -91,7 +92,7 @@ QCoro::Task<bool> SwitchPlanModel::switchToSubscription(qint64 subscriptionId) {
 void SwitchPlanModel::showSubscriptions(const QVariantList& subscriptions, int activeSubscriptionId) {
     m_shownActive = ActiveSubscription{activeSubscriptionId, std::nullopt};
     const QByteArray text = QJsonDocument::fromVariant(subscriptions).toJson(QJsonDocument::Compact);
-    setSubscriptions(Json::parse(text.toStdString(), nullptr, false));
+    setSubscriptions(parseOutsideJson(text));
     setLoading(false);
 }
 

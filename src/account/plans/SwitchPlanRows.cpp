@@ -1,6 +1,7 @@
 #include "SwitchPlanRows.h"
 
 #include "AppStrings.h"
+#include "OutsideJson.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
 
@@ -87,7 +88,7 @@ QString rowName(const Json& subscription) {
 ActiveSubscription activeSubscriptionOf(const std::optional<QString>& subscribeInfoText) {
     if (!subscribeInfoText)
         return {};
-    const Json info = Json::parse(subscribeInfoText->toStdString(), nullptr, false);
+    const Json info = parseOutsideJson(*subscribeInfoText);
     if (info.is_discarded() || !info.is_object())
         return {};
     return {integerMember(info, "subscription_id"), integerMember(info, "plan_id")};
