@@ -62,6 +62,18 @@ std::optional<nlohmann::ordered_json> parseSubscribeInfo(const std::optional<QSt
     return info;
 }
 
+std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer,
+                                                           qint64 nowMs) {
+    if (answer.is_null())
+        return std::nullopt;
+    const auto data = answer.is_object() ? answer.find("data") : answer.end();
+    Json info = Json::object();
+    if (data != answer.end() && data->is_object() && data->contains("plan"))
+        info = *data;
+    info["time"] = nowMs;
+    return info;
+}
+
 std::optional<nlohmann::ordered_json> readSubscribeInfo() {
     if (!PreferenceStore::instance())
         return std::nullopt;

@@ -18,6 +18,12 @@ std::optional<qint64> daysUntil(const nlohmann::ordered_json& expiry, qint64 now
 
 // SUBSCRIBE_INFO as an object; none when missing, not JSON or not an object.
 std::optional<nlohmann::ordered_json> parseSubscribeInfo(const std::optional<QString>& text);
+
+// What a user/getSubscribe answer leaves under SUBSCRIBE_INFO: its data with "time"
+// (ms since the epoch) added last when the data is an object with a plan member,
+// else only {"time": ...}; none for an empty answer.
+std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer,
+                                                           qint64 nowMs);
 std::optional<nlohmann::ordered_json> readSubscribeInfo();
 
 // A counter of the subscription info ("u", "d", "transfer_enable"): an integer as

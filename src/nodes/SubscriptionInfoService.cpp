@@ -1,6 +1,7 @@
 #include "SubscriptionInfoService.h"
 
 #include "NodeTexts.h"
+#include "SubscriptionInfo.h"
 
 #include <ApiClient.h>
 #include <ApiErrorMessages.h>
@@ -81,18 +82,6 @@ QString compactText(const Json& value) {
 }
 
 } // namespace
-
-std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer,
-                                                           qint64 nowMs) {
-    if (answer.is_null())
-        return std::nullopt;
-    const auto data = answer.is_object() ? answer.find("data") : answer.end();
-    Json info = Json::object();
-    if (data != answer.end() && data->is_object() && data->contains("plan"))
-        info = *data;
-    info["time"] = nowMs;
-    return info;
-}
 
 QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContextPtr view,
                                         SubscriptionInfoCallbacks callbacks) {

@@ -39,9 +39,4 @@ struct SubscriptionInfoCallbacks {
 QCoro::Task<bool> fetchUserSubscription(BackendEndpoints endpoints, ScreenContextPtr view = {},
                                         SubscriptionInfoCallbacks callbacks = {});
 
-// What a user/getSubscribe answer leaves under SUBSCRIBE_INFO (see above): its data
-// with "time" added last, or only {"time": ...}; none for an empty answer.
-std::optional<nlohmann::ordered_json> subscribeInfoToStore(const nlohmann::ordered_json& answer,
-                                                           qint64 nowMs);
-
 } // namespace quolva

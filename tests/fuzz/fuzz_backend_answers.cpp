@@ -9,7 +9,6 @@
 #include "OutsideJson.h"
 #include "SessionToken.h"
 #include "SubscriptionInfo.h"
-#include "SubscriptionInfoService.h"
 
 #include <QCoreApplication>
 #include <cstddef>
