@@ -9,9 +9,6 @@
 #include <QCoroTask>
 #include <functional>
 
-#include <nlohmann/json.hpp>
-#include <optional>
-
 namespace quolva {
 
 // The caller's callbacks; each may be left empty.

@@ -1,5 +1,6 @@
 #include "NodeConfigDocument.h"
 #include "ConfigMessages.h"
+#include "CoreLogSection.h"
 #include "OutsideJson.h"
 #include "ProxyNode.h"
 #include "ProxyOutbound.h"
@@ -62,6 +63,8 @@ QString buildNodeConfig(const QString& link, const Json& dnsSection) {
 Json buildNodeDocument(const QString& link, const Json& dnsSection) {
     if (isJsonText(link)) {
         Json doc = parseCustomConfig(link);
+        // The core logs as the app's own documents do, never to files a configuration names.
+        doc["log"] = coreLogSection();
         doc["dns"] = dnsSection;
         return doc;
     }
@@ -70,12 +73,7 @@ Json buildNodeDocument(const QString& link, const Json& dnsSection) {
     node->socksInbound["port"] = 10809;
     node->socksInbound["listen"] = "127.0.0.1";
 
-    Json log = Json::object();
-    log["access"] = "";
-    log["error"] = "";
-    log["loglevel"] = "none";
-    log["dnsLog"] = false;
-    node->log = std::move(log);
+    node->log = coreLogSection();
     node->dns = dnsSection;
     Json routing = Json::object();
     routing["domainStrategy"] = "UseIp";
