@@ -98,12 +98,14 @@ for path in microsocks core; do
     peak=$(awk '/VmHWM/ { print $2 " kB" }' "/proc/$fwd/status")
     printf '%-11s %12s %12s %10s %10s %9s\n' $path "$up" "$down" "$cpu" "$rss" "$peak"
     if [ $path = core ]; then
-        ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
-            /usr/bin/python3 "$flood" rate 198.51.100.10 "$((seconds * 4))" >>"$work/ratios"
+        # First connects that never complete, then a stream of short connections (which also
+        # uses up the core's own local ports towards its server for a minute).
         ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
             /usr/bin/python3 "$flood" syn 198.51.100.10 65535 >>"$work/ratios"
         ip netns exec "$client" curl -s -m 5 -o /dev/null -w 'a connection after it: %{time_total} s\n' \
             http://198.51.100.10:8080/ >>"$work/ratios"
+        ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            /usr/bin/python3 "$flood" rate 198.51.100.10 "$((seconds * 4))" >>"$work/ratios"
         echo "after it: fwd RSS $(awk '/VmRSS/ { print $2 " kB" }' "/proc/$fwd/status")," \
             "peak $(awk '/VmHWM/ { print $2 " kB" }' "/proc/$fwd/status")" >>"$work/ratios"
     fi
