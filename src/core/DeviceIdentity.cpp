@@ -156,7 +156,7 @@ QString md5Hex(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QString appVersionText() {
+QString readAppVersion() {
     const QString version = QCoreApplication::applicationVersion();
     return version.isEmpty() ? QStringLiteral(QUOLVA_VERSION) : version;
 }
@@ -164,7 +164,7 @@ QString appVersionText() {
 QString composeDeviceLabel(const DeviceIdentitySources& sources) {
     const OsRelease release = readOsRelease(sources);
     const QString pretty = release.prettyName ? *release.prettyName : QStringLiteral("Linux");
-    return pretty + QStringLiteral(" \u2022 Linux (") + appVersionText() + u')';
+    return pretty + QStringLiteral(" \u2022 Linux (") + readAppVersion() + u')';
 }
 
 QString composeDeviceLabel() {

@@ -34,8 +34,8 @@ QString readDeviceIdentity();
 // 32 lower-case hexadecimal digits of the MD5 digest of the UTF-8 bytes of text.
 QString md5Hex(const QString& text);
 
-// The installed app's version text.
-QString appVersionText();
+// The installed app's version text: the build's project version unless the application object names one.
+QString readAppVersion();
 
 // PRETTY_NAME (or "Linux" when the release file has none), " • Linux (", the app's
 // version, ")". This is the form the settings screen shows.

@@ -12,17 +12,6 @@ QString twoDigits(qint64 value) {
 
 } // namespace
 
-QString formatBytes(double count) {
-    static const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB"};
-    double value = count;
-    int unit = 0;
-    while (value > 1024 && unit < 5) {
-        value /= 1024;
-        ++unit;
-    }
-    return QString::number(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[unit]);
-}
-
 QString durationText(std::chrono::microseconds duration) {
     const qint64 d = duration.count();
     const qint64 hours = d / 3600000000LL;

@@ -39,6 +39,17 @@ const Json* member(const Json& object, const char* name) {
 
 } // namespace
 
+QString formatBytes(double count) {
+    static const char* const units[] = {"B", "KB", "MB", "GB", "TB", "PB"};
+    double value = count;
+    int unit = 0;
+    while (value > 1024 && unit < 5) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::number(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
 std::optional<qint64> daysUntil(const nlohmann::ordered_json& expiry, qint64 nowMs) {
     if (expiry.is_null() || expiry.is_discarded())
         return std::nullopt;

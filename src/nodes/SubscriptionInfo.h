@@ -10,6 +10,11 @@
 
 namespace quolva {
 
+// The count in the largest unit (B, KB, MB, GB, TB, PB) that keeps it at 1024 or
+// below, with two decimals: 0 "0.00 B", 1024 "1024.00 B", 1536 "1.50 KB". Counts past
+// 1024 PB stay in PB ("2048.00 PB"); negative counts stay in B.
+QString formatBytes(double count);
+
 // Whole days from now until the expiry (epoch seconds): rounded up when ahead,
 // down when past, so an expiry one second ago is -1 and one exactly now is 0.
 // None for a missing or null expiry. A value that is not an integer is read as

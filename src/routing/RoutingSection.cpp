@@ -74,6 +74,17 @@ Json groupRuleValues(const RoutingRuleList& rules) {
     return grouped;
 }
 
+std::vector<Json> ruleValueGroups(const RoutingRuleList& rules) {
+    std::vector<Json> groups;
+    const Json grouped = groupRuleValues(rules);
+    for (auto it = grouped.begin(); it != grouped.end(); ++it) {
+        Json single = Json::object();
+        single[it.key()] = it.value();
+        groups.push_back(std::move(single));
+    }
+    return groups;
+}
+
 Json buildFieldRule(const Json& grouped, const QString& tag) {
     Json rule = Json::object();
     rule["type"] = "field";
@@ -181,13 +192,15 @@ void applyRouting(Json& config, bool optimize, const RoutingRuleSet& ruleSet, co
     Json rules = Json::array();
     if (!ruleSet.block.isEmpty()) {
         ensureOutboundTag(config, QStringLiteral("blackhole"));
-        rules.push_back(buildFieldRule(groupRuleValues(ruleSet.block), QStringLiteral("blackhole")));
+        for (const Json& group : ruleValueGroups(ruleSet.block))
+            rules.push_back(buildFieldRule(group, QStringLiteral("blackhole")));
     }
-    if (!ruleSet.proxy.isEmpty())
-        rules.push_back(routingTargetRule(groupRuleValues(ruleSet.proxy), target));
+    for (const Json& group : ruleValueGroups(ruleSet.proxy))
+        rules.push_back(routingTargetRule(group, target));
     if (!ruleSet.direct.isEmpty()) {
         ensureOutboundTag(config, QStringLiteral("direct"));
-        rules.push_back(buildFieldRule(groupRuleValues(ruleSet.direct), QStringLiteral("direct")));
+        for (const Json& group : ruleValueGroups(ruleSet.direct))
+            rules.push_back(buildFieldRule(group, QStringLiteral("direct")));
     }
     if (optimize) {
         ensureOutboundTag(config, QStringLiteral("direct"));

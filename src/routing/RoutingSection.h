@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 namespace quolva {
 
@@ -42,6 +43,11 @@ const QStringList& optimizeRoutingDomains();
 // {"domain": [...], "ip": [...]}: geoIp rules under `ip`, all others under
 // `domain`, each member placed where the list first uses it.
 nlohmann::ordered_json groupRuleValues(const RoutingRuleList& rules);
+// The grouped values one member per object ({"domain": [...]}, {"ip": [...]}), in
+// the order of groupRuleValues. Each becomes a rule of its own: the core matches a
+// rule only when every member matches, so domains and addresses in one rule would
+// match almost nothing.
+std::vector<nlohmann::ordered_json> ruleValueGroups(const RoutingRuleList& rules);
 // {"type": "field", grouped members..., "outboundTag": tag}
 nlohmann::ordered_json buildFieldRule(const nlohmann::ordered_json& grouped, const QString& tag);
 // {"type": "field", entries..., then "balancerTag" or "outboundTag" of the target}

@@ -82,6 +82,7 @@ public:
     std::optional<QString> privilegeTool(const QString& name) const;
 
     bool pkexecRefused() const { return m_pkexecRefused; }
+    bool holdsSudoPassword() const { return m_sudoPassword.has_value(); }
     void forgetSudoPassword();
 
     // Launches `program` (a resolved path) with its arguments as root and waits until it is ready,

@@ -140,8 +140,8 @@ private Q_SLOTS:
         Navigator::instance()->pushPage(kAboutScreen);
         ui.waitStackIdle();
         QVERIFY(ui.item(QStringLiteral("about-screen")));
-        QCOMPARE(ui.textOf(QStringLiteral("about-version")), QStringLiteral("Version ") + appVersionText());
-        QVERIFY(!appVersionText().isEmpty());
+        QCOMPARE(ui.textOf(QStringLiteral("about-version")), QStringLiteral("Version ") + readAppVersion());
+        QVERIFY(!readAppVersion().isEmpty());
         QCOMPARE(ui.textOf(QStringLiteral("about-title")), AppStrings().aboutTitle());
 
         ui.tap(QStringLiteral("about-website"));

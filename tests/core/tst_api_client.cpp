@@ -134,7 +134,7 @@ private Q_SLOTS:
                  std::optional<std::chrono::milliseconds>(std::chrono::seconds(30)));
         QCOMPARE(request.header("X-Hwid"),
                  md5Hex(QStringLiteral("Test OS:testos:4f1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e")).toLatin1());
-        QCOMPARE(request.header("X-Device"), ("Tst OS 2 (Ma)  Linux (" + appVersionText() + ")").toLatin1());
+        QCOMPARE(request.header("X-Device"), ("Tst OS 2 (Ma)  Linux (" + readAppVersion() + ")").toLatin1());
     }
 
     void concurrentRequestsComputeTheHardwareIdOnce() {

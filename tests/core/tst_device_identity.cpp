@@ -105,14 +105,14 @@ private Q_SLOTS:
         sources.machineIdPath = missing(QStringLiteral("machine-id"));
         const QString label = composeDeviceLabel(sources);
         QCOMPARE(label,
-                 QStringLiteral("Đèn Lồng OS 1.0 \u00e9t\u00e9 \u2022 Linux (") + appVersionText() + u')');
+                 QStringLiteral("Đèn Lồng OS 1.0 \u00e9t\u00e9 \u2022 Linux (") + readAppVersion() + u')');
         QCOMPARE(printableAsciiOnly(label),
-                 QStringLiteral("n Lng OS 1.0 t  Linux (") + appVersionText() + u')');
+                 QStringLiteral("n Lng OS 1.0 t  Linux (") + readAppVersion() + u')');
         QCOMPARE(printableAsciiOnly(QStringLiteral("a\r\nb\tc\x7f~")), QStringLiteral("abc~"));
 
         sources.osReleasePaths = {missing(QStringLiteral("os-release"))};
         QCOMPARE(composeDeviceLabel(sources),
-                 QStringLiteral("Linux \u2022 Linux (") + appVersionText() + u')');
+                 QStringLiteral("Linux \u2022 Linux (") + readAppVersion() + u')');
     }
 
     void headersAreComputedOnceAndShared() {
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(hardwareIdHeader()), std::optional<QString>(md5Hex(QStringLiteral("N:i:m"))));
         QCOMPARE(hardwareIdComputationCount(), before + 1);
         QCOMPARE(QCoro::waitFor(deviceLabelHeader()),
-                 std::optional<QString>(QStringLiteral("P  Linux (") + appVersionText() + u')'));
+                 std::optional<QString>(QStringLiteral("P  Linux (") + readAppVersion() + u')'));
 
         // New sources drop the cached values.
         write(QStringLiteral("shared-machine-id"), "other");

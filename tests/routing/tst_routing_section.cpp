@@ -96,21 +96,23 @@ private Q_SLOTS:
         RoutingRuleSet domainFirst;
         domainFirst.direct = {rule(RoutingMatcherType::domain, "Example.com"),
                               rule(RoutingMatcherType::geoIp, "cn"), rule(RoutingMatcherType::full, "a.b")};
-        QTest::newRow("direct: domain before ip")
+        // A list mixing both kinds gives one rule per kind, in the order of first use.
+        QTest::newRow("direct: domain rule before ip rule")
             << false << domainFirst << outboundTarget("proxy")
             << QString(R"({"domainStrategy":"IPIfNonMatch","rules":[)"
-                       R"({"type":"field","domain":["domain:Example.com","full:a.b"],"ip":["geoip:cn"],)"
-                       R"("outboundTag":"direct"},)" +
+                       R"({"type":"field","domain":["domain:Example.com","full:a.b"],"outboundTag":"direct"},)"
+                       R"({"type":"field","ip":["geoip:cn"],"outboundTag":"direct"},)" +
                        catchAllProxy + R"(],"balancers":[]})")
             << true << plain;
 
         RoutingRuleSet ipFirst;
         ipFirst.direct = {rule(RoutingMatcherType::geoIp, "cn"), rule(RoutingMatcherType::keyword, "baidu")};
-        QTest::newRow("direct: ip before domain")
+        QTest::newRow("direct: ip rule before domain rule")
             << false << ipFirst << outboundTarget("proxy")
             << QString(
                    R"({"domainStrategy":"IPIfNonMatch","rules":[)"
-                   R"({"type":"field","ip":["geoip:cn"],"domain":["keyword:baidu"],"outboundTag":"direct"},)" +
+                   R"({"type":"field","ip":["geoip:cn"],"outboundTag":"direct"},)"
+                   R"({"type":"field","domain":["keyword:baidu"],"outboundTag":"direct"},)" +
                    catchAllProxy + R"(],"balancers":[]})")
             << true << plain;
 

@@ -13,7 +13,7 @@ AppAbout* AppAbout::create(QQmlEngine*, QJSEngine*) {
 }
 
 QString AppAbout::version() const {
-    return appVersionText();
+    return readAppVersion();
 }
 
 void AppAbout::openWebsite() const {
