@@ -14,6 +14,7 @@ Rectangle {
     property var onChanged: null
     readonly property var pal: Theme.paletteFor(dark)
 
+    objectName: name
     implicitWidth: chips.implicitWidth + 6
     implicitHeight: 34
     radius: height / 2

@@ -12,6 +12,8 @@ Switch {
     signal flipped(bool on)
 
     padding: 0
+    implicitWidth: 46
+    implicitHeight: 26
     Accessible.name: text
     onToggled: flipped(checked)
 
