@@ -15,8 +15,10 @@ AppRoute screenRoute(const char* path, const char* page) {
     return {QString::fromLatin1(path), resource(page), {}};
 }
 
+} // namespace
+
 // A screen that is not built yet: the placeholder page, told which one it stands for.
-AppRoute notBuiltRoute(const char* path, const char* screenName) {
+AppRoute placeholderRoute(const char* path, const char* screenName) {
     const QString routePath = QString::fromLatin1(path);
     const QString name = QString::fromLatin1(screenName);
     return {routePath, placeholderPage(), [routePath, name](const QUrlQuery&, const QVariant&) {
@@ -24,8 +26,6 @@ AppRoute notBuiltRoute(const char* path, const char* screenName) {
                     QVariantMap{{QStringLiteral("path"), routePath}, {QStringLiteral("screenName"), name}});
             }};
 }
-
-} // namespace
 
 QUrl placeholderPage() {
     return resource("/Quolva/App/MissingScreen.qml");
@@ -35,7 +35,7 @@ QList<AppRoute> appRoutes() {
     return {
         screenRoute("/", "/Quolva/Ui/StartScreen.qml"),
         screenRoute("/dashboard", "/Quolva/Dashboard/DashboardScreen.qml"),
-        notBuiltRoute("/settings", "AccountSettingsScreen"),
+        screenRoute("/settings", "/Quolva/Account/AccountSettingsScreen.qml"),
         screenRoute("/about", "/Quolva/Account/AppInfoScreen.qml"),
         screenRoute("/login", "/Quolva/Account/LoginScreen.qml"),
         {QStringLiteral("/web-view"), resource("/Quolva/Ui/WebPageScreen.qml"), &serveWebPageRoute},

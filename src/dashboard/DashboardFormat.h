@@ -11,7 +11,6 @@
 
 namespace quolva {
 
-
 // "HH:MM:SS", each part at least two digits (100 hours give "100:00:00").
 QString durationText(std::chrono::microseconds duration);
 

@@ -54,31 +54,41 @@ private Q_SLOTS:
         const QString yesterday = QDateTime::fromSecsSinceEpoch(kNow - 1).toString("dd/MM/yyyy");
         const QString tomorrow = QDateTime::fromSecsSinceEpoch(kNow + 12 * 3600).toString("dd/MM/yyyy");
         const QString dayAfter = QDateTime::fromSecsSinceEpoch(kNow + 86400).toString("dd/MM/yyyy");
-        QTest::newRow("nothing stored") << "" << kDash << kDash << kDash << kDash << kDash << -1.0 << "Auto-renew";
+        QTest::newRow("nothing stored")
+            << "" << kDash << kDash << kDash << kDash << kDash << -1.0 << "Auto-renew";
         QTest::newRow("no plan, integer expiry keeps its date")
             << QString::fromStdString(Json{{"plan", nullptr}, {"expired_at", kNow - 1}}.dump()) << kDash
             << yesterday << kDash << kDash << kDash << -1.0 << "Auto-renew";
         QTest::newRow("lifetime") << QString::fromStdString(planInfo(nullptr).dump()) << "Lifetime"
-                                  << "Lifetime" << "10.00 GB" << "1.50 KB" << "\u221E" << -1.0 << "Gold";
+                                  << "Lifetime"
+                                  << "10.00 GB"
+                                  << "1.50 KB"
+                                  << "\u221E" << -1.0 << "Gold";
         QTest::newRow("expired one second ago")
             << QString::fromStdString(planInfo(kNow - 1).dump()) << "Expired" << yesterday << "10.00 GB"
-            << "1.50 KB" << "0" << 0.0 << "Gold";
+            << "1.50 KB"
+            << "0" << 0.0 << "Gold";
         QTest::newRow("12 hours ahead") << QString::fromStdString(planInfo(kNow + 12 * 3600).dump())
-                                        << "days left 1" << tomorrow << "10.00 GB" << "1.50 KB" << "1"
-                                        << 1.0 / 30 << "Gold";
-        QTest::newRow("40 days ahead, full bar")
-            << QString::fromStdString(planInfo(kNow + 40 * 86400).dump()) << "days left 40" << inMonth
-            << "10.00 GB" << "1.50 KB" << "40" << 1.0 << "Gold";
+                                        << "days left 1" << tomorrow << "10.00 GB"
+                                        << "1.50 KB"
+                                        << "1" << 1.0 / 30 << "Gold";
+        QTest::newRow("40 days ahead, full bar") << QString::fromStdString(planInfo(kNow + 40 * 86400).dump())
+                                                 << "days left 40" << inMonth << "10.00 GB"
+                                                 << "1.50 KB"
+                                                 << "40" << 1.0 << "Gold";
         QTest::newRow("1073741824 bytes, nothing used")
             << QString::fromStdString(planInfo(kNow + 40 * 86400, 1073741824, 0, 0).dump()) << "days left 40"
             << inMonth << "1024.00 MB" << kDash << "40" << 1.0 << "Gold";
         QTest::newRow("no allowance, text expiry")
-            << QString::fromStdString(planInfo(std::to_string(kNow + 86400), 0).dump()) << "days left 1" << kDash
-            << "\u221E" << "1.50 KB" << "1" << 1.0 / 30 << "Gold";
+            << QString::fromStdString(planInfo(std::to_string(kNow + 86400), 0).dump()) << "days left 1"
+            << kDash << "\u221E"
+            << "1.50 KB"
+            << "1" << 1.0 / 30 << "Gold";
         QTest::newRow("plan that is not an object")
-            << QString::fromStdString(Json{{"plan", "gold"}, {"expired_at", kNow + 86400}}.dump()) << "days left 1"
-            << dayAfter << "\u221E" << kDash << "1" << 1.0 / 30 << "Auto-renew";
-        QTest::newRow("not JSON") << "{oops" << kDash << kDash << kDash << kDash << kDash << -1.0 << "Auto-renew";
+            << QString::fromStdString(Json{{"plan", "gold"}, {"expired_at", kNow + 86400}}.dump())
+            << "days left 1" << dayAfter << "\u221E" << kDash << "1" << 1.0 / 30 << "Auto-renew";
+        QTest::newRow("not JSON") << "{oops" << kDash << kDash << kDash << kDash << kDash << -1.0
+                                  << "Auto-renew";
     }
 
     void accountCard() {
@@ -91,7 +101,8 @@ private Q_SLOTS:
         QFETCH(double, bar);
         QFETCH(QString, planLine);
         const AccountCard card = quolva::accountCard(
-            parseSubscribeInfo(info.isEmpty() ? std::nullopt : std::optional<QString>(info)), QString(), kNowMs);
+            parseSubscribeInfo(info.isEmpty() ? std::nullopt : std::optional<QString>(info)), QString(),
+            kNowMs);
         QCOMPARE(card.daysText, days);
         QCOMPARE(card.untilText, until);
         QCOMPARE(card.capacityText, capacity);
@@ -105,15 +116,24 @@ private Q_SLOTS:
     void initials_data() {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("one letter") << "a@x.io" << "A";
-        QTest::newRow("one part") << "alice@x.io" << "AL";
-        QTest::newRow("two parts") << "john.smith@x.io" << "JS";
-        QTest::newRow("hyphen") << "x-y@x.io" << "XY";
-        QTest::newRow("empty first part dropped") << "+john@x.io" << "JO";
-        QTest::newRow("only separators") << "._@x.io" << "";
-        QTest::newRow("no @") << "bob_lee" << "BL";
-        QTest::newRow("first @ only") << "ann@b@c" << "AN";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("one letter") << "a@x.io"
+                                    << "A";
+        QTest::newRow("one part") << "alice@x.io"
+                                  << "AL";
+        QTest::newRow("two parts") << "john.smith@x.io"
+                                   << "JS";
+        QTest::newRow("hyphen") << "x-y@x.io"
+                                << "XY";
+        QTest::newRow("empty first part dropped") << "+john@x.io"
+                                                  << "JO";
+        QTest::newRow("only separators") << "._@x.io"
+                                         << "";
+        QTest::newRow("no @") << "bob_lee"
+                              << "BL";
+        QTest::newRow("first @ only") << "ann@b@c"
+                                      << "AN";
     }
 
     void initials() {
@@ -138,8 +158,9 @@ private Q_SLOTS:
                  QStringLiteral("3 direct \u00B7 1 Via VPN"));
         QCOMPARE(routingRuleSummary(RoutingRuleSet{{}, {}, {r, r}, QStringLiteral("AsIs")}),
                  QStringLiteral("2 block"));
-        QCOMPARE(dnsPresetSubtitle(2), QStringLiteral("AdGuard DNS \u00B7 Ch\u1eb7n qu\u1ea3ng c\u00e1o v\u00e0 "
-                                                      "tr\u00ecnh theo d\u00f5i"));
+        QCOMPARE(dnsPresetSubtitle(2),
+                 QStringLiteral("AdGuard DNS \u00B7 Ch\u1eb7n qu\u1ea3ng c\u00e1o v\u00e0 "
+                                "tr\u00ecnh theo d\u00f5i"));
         QVERIFY(dnsPresetSubtitle(9).startsWith(QStringLiteral("Google DNS \u00B7 ")));
     }
 };

@@ -39,12 +39,18 @@ class TestSettingsScreen : public QObject {
     PreferenceStore* store() const { return PreferenceStore::instance(); }
 
     void signIn() {
-        QVERIFY(QCoro::waitFor(store()->setEncryptedString(key(prefs::kAuthData), m_backend->account().authData)));
-        QVERIFY(QCoro::waitFor(store()->setEncryptedString(key(prefs::kEmail), QStringLiteral("john.smith@x.io"))));
-        QVERIFY(QCoro::waitFor(store()->setEncryptedString(key(prefs::kPassword), QStringLiteral("pw123456"))));
+        QVERIFY(QCoro::waitFor(
+            store()->setEncryptedString(key(prefs::kAuthData), m_backend->account().authData)));
+        QVERIFY(QCoro::waitFor(
+            store()->setEncryptedString(key(prefs::kEmail), QStringLiteral("john.smith@x.io"))));
+        QVERIFY(
+            QCoro::waitFor(store()->setEncryptedString(key(prefs::kPassword), QStringLiteral("pw123456"))));
         QVERIFY(QCoro::waitFor(saveIsLoginWeb(true)));
         const qint64 expiry = QDateTime::currentSecsSinceEpoch() + 12 * 86400;
-        const Json info = {{"plan", {{"name", "Gold"}}}, {"expired_at", expiry}, {"u", 0}, {"d", 0},
+        const Json info = {{"plan", {{"name", "Gold"}}},
+                           {"expired_at", expiry},
+                           {"u", 0},
+                           {"d", 0},
                            {"transfer_enable", 1073741824}};
         QVERIFY(QCoro::waitFor(saveSubscribeInfo(QString::fromStdString(info.dump()))));
     }
@@ -57,7 +63,8 @@ class TestSettingsScreen : public QObject {
         nav->go(QStringLiteral("/settings"));
         m_ui->waitStackIdle();
         QQuickItem* screen = m_ui->item(QStringLiteral("settings-screen"));
-        return screen ? qobject_cast<AccountSettingsState*>(screen->property("account").value<QObject*>()) : nullptr;
+        return screen ? qobject_cast<AccountSettingsState*>(screen->property("account").value<QObject*>())
+                      : nullptr;
     }
 
     QString text(const QString& name) const { return m_ui->textOf(name); }
@@ -82,7 +89,8 @@ private Q_SLOTS:
         AuthUi::setUpProgram(first);
         readSettingsModel()->setAppLocale(QStringLiteral("en"));
         readSettingsModel()->setThemeModeByName(QStringLiteral("light"));
-        setTunnelSudoState({[] { return true; }, [this] { return m_sudoHeld; }, [this] { m_sudoHeld = false; }});
+        setTunnelSudoState(
+            {[] { return true; }, [this] { return m_sudoHeld; }, [this] { m_sudoHeld = false; }});
     }
 
     void init() {
@@ -113,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(m_ui->item(QStringLiteral("settings-days-bar"))->property("value").toDouble(), 12.0 / 30);
         QVERIFY(!m_ui->shown(QStringLiteral("settings-updated")));
         QCOMPARE(text(QStringLiteral("settings-app-version")), QStringLiteral("Quolva v") + readAppVersion());
-        QCOMPARE(text(QStringLiteral("settings-device-label")), QStringLiteral("X-Device: ") + composeDeviceLabel());
+        QCOMPARE(text(QStringLiteral("settings-device-label")),
+                 QStringLiteral("X-Device: ") + composeDeviceLabel());
         QCOMPARE(text(QStringLiteral("settings-core-version")), QStringLiteral("Xray: unknown"));
         QCOMPARE(text(QStringLiteral("settings-routing-subtitle")),
                  QStringLiteral("Custom direct / proxy / block rules"));
@@ -142,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(openScreen());
         m_backend->failWith(QString::fromLatin1(api::kGetSubscribe), 403);
         m_ui->tap(QStringLiteral("settings-reload"));
-        QTRY_VERIFY(toasts.contains(ToastType::err, QStringLiteral("Session expired, please log in again!!")));
+        QTRY_VERIFY(
+            toasts.contains(ToastType::err, QStringLiteral("Session expired, please log in again!!")));
         QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/login"));
         QTRY_VERIFY(!readBoolPref(key(prefs::kIsLoginWeb), true));
     }
@@ -170,12 +180,15 @@ private Q_SLOTS:
     }
 
     void connectionSelectorAndSudoRow() {
-        QVERIFY(QCoro::waitFor(store()->setEncryptedString(key(prefs::kConnectionType), QStringLiteral("proxy"))));
+        QVERIFY(QCoro::waitFor(
+            store()->setEncryptedString(key(prefs::kConnectionType), QStringLiteral("proxy"))));
         QVERIFY(openScreen());
-        QCOMPARE(m_ui->item(QStringLiteral("settings-connection-option"))->property("selectedIndex").toInt(), 0);
+        QCOMPARE(m_ui->item(QStringLiteral("settings-connection-option"))->property("selectedIndex").toInt(),
+                 0);
         QVERIFY(!m_ui->shown(QStringLiteral("settings-sudo")));
         m_ui->tap(QStringLiteral("settings-connection-option-0"));
-        QTRY_COMPARE(readEncryptedString(key(prefs::kConnectionType)), std::optional(QStringLiteral("systemProxy")));
+        QTRY_COMPARE(readEncryptedString(key(prefs::kConnectionType)),
+                     std::optional(QStringLiteral("systemProxy")));
 
         m_sudoHeld = true;
         m_ui->tap(QStringLiteral("settings-connection-option-1"));
@@ -200,7 +213,8 @@ private Q_SLOTS:
         waitDialog(false);
         QCOMPARE(readIntPref(key(prefs::kDnsCustom)), std::optional<qint64>(2));
         QVERIFY(toasts.contains(ToastType::info, QStringLiteral("Selected: AdGuard DNS")));
-        QTRY_VERIFY(text(QStringLiteral("settings-dns-subtitle")).startsWith(QStringLiteral("AdGuard DNS \u00B7 ")));
+        QTRY_VERIFY(
+            text(QStringLiteral("settings-dns-subtitle")).startsWith(QStringLiteral("AdGuard DNS \u00B7 ")));
 
         const ConfigBuildResult built = buildConnectionConfigNow(
             LoadBalancingStrategy::leastPing, false, false, RoutingRuleSet{}, {QStringLiteral("n")},
@@ -219,7 +233,8 @@ private Q_SLOTS:
         m_ui->tap(QStringLiteral("settings-language-option-2"));
         QTRY_COMPARE(text(QStringLiteral("settings-title")), QStringLiteral("\u8d26\u6237"));
         QCOMPARE(readSettingsModel()->localeCode(), QStringLiteral("zh"));
-        QCOMPARE(m_ui->item(QStringLiteral("settings-language-option"))->property("selectedIndex").toInt(), 2);
+        QCOMPARE(m_ui->item(QStringLiteral("settings-language-option"))->property("selectedIndex").toInt(),
+                 2);
     }
 
     void logoutKeepsTheFormFilled() {

@@ -43,7 +43,11 @@ private Q_SLOTS:
         Navigator* nav = Navigator::instance();
         nav->resetForTesting();
         registerAppRoutes();
-        const auto match = nav->resolve(QStringLiteral("/settings"));
+        QCOMPARE(nav->resolve(QStringLiteral("/settings"))->page,
+                 QUrl(QStringLiteral("qrc:/Quolva/Account/AccountSettingsScreen.qml")));
+        const AppRoute later = placeholderRoute("/later", "LaterScreen");
+        nav->registerRoute(later.path, later.page, later.serve);
+        const auto match = nav->resolve(QStringLiteral("/later"));
         QVERIFY(match);
         QCOMPARE(match->page, placeholderPage());
         QQmlEngine engine;
@@ -51,8 +55,8 @@ private Q_SLOTS:
         QQmlComponent component(&engine, match->page);
         std::unique_ptr<QObject> page(component.createWithInitialProperties(match->properties));
         QVERIFY2(page, qPrintable(component.errorString()));
-        QCOMPARE(page->objectName(), QStringLiteral("missing-AccountSettingsScreen"));
-        QCOMPARE(page->property("path").toString(), QStringLiteral("/settings"));
+        QCOMPARE(page->objectName(), QStringLiteral("missing-LaterScreen"));
+        QCOMPARE(page->property("path").toString(), QStringLiteral("/later"));
     }
 };
 

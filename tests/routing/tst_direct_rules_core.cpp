@@ -99,7 +99,8 @@ private Q_SLOTS:
         QVERIFY(httpPort != 0);
         const Json& rules = document["routing"]["rules"];
         QCOMPARE(rules[0].dump(), R"({"type":"field","ip":["geoip:private"],"outboundTag":"direct"})");
-        QCOMPARE(rules[1].dump(), R"({"type":"field","domain":["domain:example.com"],"outboundTag":"direct"})");
+        QCOMPARE(rules[1].dump(),
+                 R"({"type":"field","domain":["domain:example.com"],"outboundTag":"direct"})");
 
         const int before = m_web->requests();
         const Fetched fetched = fetchWith(document, httpPort);

@@ -80,7 +80,8 @@ class RoutingManagerTest : public QObject {
         Navigator::instance()->pushPage(routingRulesScreenUrl());
         waitIdle();
         QQuickItem* screen = item(QStringLiteral("routing-screen"));
-        return screen ? qobject_cast<RoutingRulesState*>(screen->property("rules").value<QObject*>()) : nullptr;
+        return screen ? qobject_cast<RoutingRulesState*>(screen->property("rules").value<QObject*>())
+                      : nullptr;
     }
 
 private Q_SLOTS:
@@ -117,28 +118,46 @@ private Q_SLOTS:
         const auto keyword = RoutingMatcherType::keyword;
         const auto geoSite = RoutingMatcherType::geoSite;
         const auto geoIp = RoutingMatcherType::geoIp;
-        QTest::newRow("domain: www and case go") << domain << "  WWW.Example.COM " << "" << "example.com";
-        QTest::newRow("full: www and case go") << full << "WWW.Example.COM" << "" << "example.com";
-        QTest::newRow("keyword keeps www") << keyword << "WWW.Example.COM" << "" << "www.example.com";
-        QTest::newRow("one prefix, any type") << keyword << "domain:ads" << "" << "ads";
-        QTest::newRow("geoip prefix") << geoIp << "geoip:cn" << "" << "cn";
-        QTest::newRow("regexp prefix") << keyword << "regexp:foo" << "" << "foo";
-        QTest::newRow("only one prefix goes") << keyword << "full:domain:x" << "" << "domain:x";
+        QTest::newRow("domain: www and case go") << domain << "  WWW.Example.COM "
+                                                 << ""
+                                                 << "example.com";
+        QTest::newRow("full: www and case go") << full << "WWW.Example.COM"
+                                               << ""
+                                               << "example.com";
+        QTest::newRow("keyword keeps www") << keyword << "WWW.Example.COM"
+                                           << ""
+                                           << "www.example.com";
+        QTest::newRow("one prefix, any type") << keyword << "domain:ads"
+                                              << ""
+                                              << "ads";
+        QTest::newRow("geoip prefix") << geoIp << "geoip:cn"
+                                      << ""
+                                      << "cn";
+        QTest::newRow("regexp prefix") << keyword << "regexp:foo"
+                                       << ""
+                                       << "foo";
+        QTest::newRow("only one prefix goes") << keyword << "full:domain:x"
+                                              << ""
+                                              << "domain:x";
         QTest::newRow("single label") << domain << "localhost" << kBadDomain << "";
         QTest::newRow("one-letter top level") << domain << "a.b" << kBadDomain << "";
         QTest::newRow("digit top level") << domain << "example.c0m" << kBadDomain << "";
         QTest::newRow("punycode top level") << full << "example.xn--p1ai" << kBadFull << "";
-        QTest::newRow("hyphenated two labels") << domain << "my-site.example" << "" << "my-site.example";
+        QTest::newRow("hyphenated two labels") << domain << "my-site.example"
+                                               << ""
+                                               << "my-site.example";
         QTest::newRow("short keyword") << keyword << "a" << kShortKeyword << "";
         QTest::newRow("short after prefix") << keyword << "keyword:a" << kShortKeyword << "";
-        QTest::newRow("geosite list") << geoSite << "category-ads-all" << "" << "category-ads-all";
+        QTest::newRow("geosite list") << geoSite << "category-ads-all"
+                                      << ""
+                                      << "category-ads-all";
         QTest::newRow("geosite with !") << geoSite << "geolocation-!cn" << kBadGeoSite << "";
         QTest::newRow("geoip with space") << geoIp << "v n" << kBadGeoIp << "";
         QTest::newRow("blank") << geoIp << "   " << kEmpty << "";
         QTest::newRow("253 characters") << domain << domainOfLength(253) << "" << domainOfLength(253);
         QTest::newRow("254 characters") << keyword << domainOfLength(254) << kTooLong << "";
-        QTest::newRow("254 with blanks around") << domain << " " + domainOfLength(253) + " " << ""
-                                                << domainOfLength(253);
+        QTest::newRow("254 with blanks around") << domain << " " + domainOfLength(253) + " "
+                                                << "" << domainOfLength(253);
     }
 
     void validation() {
@@ -164,22 +183,27 @@ private Q_SLOTS:
         tap(QStringLiteral("routing-add-confirm"));
         waitDialog(false);
 
-        QTRY_COMPARE(textOf(QStringLiteral("routing-direct-rule-0-value")), QStringLiteral("bank.example.com"));
+        QTRY_COMPARE(textOf(QStringLiteral("routing-direct-rule-0-value")),
+                     QStringLiteral("bank.example.com"));
         QVERIFY(!shown(QStringLiteral("routing-direct-empty")));
         QVERIFY(shown(QStringLiteral("routing-direct-count")));
         QCOMPARE(item(QStringLiteral("routing-direct-count"))->property("label").toString(),
                  QStringLiteral("1 rules"));
         const RoutingRuleSet stored = readSettingsModel()->routingRules();
-        QCOMPARE(stored.direct, RoutingRuleList({{RoutingMatcherType::domain, QStringLiteral("bank.example.com")}}));
-        QCOMPARE(parseRoutingRuleSet(readEncryptedString(QString::fromLatin1(prefs::kRoutingManagerRules))), stored);
+        QCOMPARE(stored.direct,
+                 RoutingRuleList({{RoutingMatcherType::domain, QStringLiteral("bank.example.com")}}));
+        QCOMPARE(parseRoutingRuleSet(readEncryptedString(QString::fromLatin1(prefs::kRoutingManagerRules))),
+                 stored);
 
         // The next connection builds its routing from the model's set.
         const ConfigBuildResult built = buildConnectionConfigNow(
             LoadBalancingStrategy::leastPing, false, false, readSettingsModel()->routingRules(),
-            {QStringLiteral("n")}, {QStringLiteral("socks://192.0.2.6:1080")}, currentConnectionConfigContext());
+            {QStringLiteral("n")}, {QStringLiteral("socks://192.0.2.6:1080")},
+            currentConnectionConfigContext());
         const Json routing = Json::parse(built.configJson.toStdString())["routing"];
         QCOMPARE(QString::fromStdString(routing["rules"][0].dump()),
-                 QStringLiteral(R"({"type":"field","domain":["domain:bank.example.com"],"outboundTag":"direct"})"));
+                 QStringLiteral(
+                     R"({"type":"field","domain":["domain:bank.example.com"],"outboundTag":"direct"})"));
 
         // The same rule again changes nothing; deleting it empties the card.
         tap(QStringLiteral("routing-direct-add"));
@@ -226,11 +250,12 @@ private Q_SLOTS:
         QCOMPARE(textOf(QStringLiteral("routing-strategy-description")),
                  QStringLiteral("No IP resolution — domain match only"));
         // A removal takes the rule out of every list that holds it.
-        QCoro::waitFor(rules->saveRoutingRules(RoutingRuleSet{
-            {{RoutingMatcherType::keyword, QStringLiteral("ads")}},
-            {{RoutingMatcherType::keyword, QStringLiteral("ads")}},
-            {{RoutingMatcherType::keyword, QStringLiteral("ads")}, {RoutingMatcherType::geoIp, QStringLiteral("cn")}},
-            QStringLiteral("AsIs")}));
+        QCoro::waitFor(
+            rules->saveRoutingRules(RoutingRuleSet{{{RoutingMatcherType::keyword, QStringLiteral("ads")}},
+                                                   {{RoutingMatcherType::keyword, QStringLiteral("ads")}},
+                                                   {{RoutingMatcherType::keyword, QStringLiteral("ads")},
+                                                    {RoutingMatcherType::geoIp, QStringLiteral("cn")}},
+                                                   QStringLiteral("AsIs")}));
         QTRY_COMPARE(item(QStringLiteral("routing-block-count"))->property("label").toString(),
                      QStringLiteral("2 rules"));
         tap(QStringLiteral("routing-proxy-rule-0-delete"));

@@ -99,21 +99,21 @@ private Q_SLOTS:
         // A list mixing both kinds gives one rule per kind, in the order of first use.
         QTest::newRow("direct: domain rule before ip rule")
             << false << domainFirst << outboundTarget("proxy")
-            << QString(R"({"domainStrategy":"IPIfNonMatch","rules":[)"
-                       R"({"type":"field","domain":["domain:Example.com","full:a.b"],"outboundTag":"direct"},)"
-                       R"({"type":"field","ip":["geoip:cn"],"outboundTag":"direct"},)" +
-                       catchAllProxy + R"(],"balancers":[]})")
+            << QString(
+                   R"({"domainStrategy":"IPIfNonMatch","rules":[)"
+                   R"({"type":"field","domain":["domain:Example.com","full:a.b"],"outboundTag":"direct"},)"
+                   R"({"type":"field","ip":["geoip:cn"],"outboundTag":"direct"},)" +
+                   catchAllProxy + R"(],"balancers":[]})")
             << true << plain;
 
         RoutingRuleSet ipFirst;
         ipFirst.direct = {rule(RoutingMatcherType::geoIp, "cn"), rule(RoutingMatcherType::keyword, "baidu")};
         QTest::newRow("direct: ip rule before domain rule")
             << false << ipFirst << outboundTarget("proxy")
-            << QString(
-                   R"({"domainStrategy":"IPIfNonMatch","rules":[)"
-                   R"({"type":"field","ip":["geoip:cn"],"outboundTag":"direct"},)"
-                   R"({"type":"field","domain":["keyword:baidu"],"outboundTag":"direct"},)" +
-                   catchAllProxy + R"(],"balancers":[]})")
+            << QString(R"({"domainStrategy":"IPIfNonMatch","rules":[)"
+                       R"({"type":"field","ip":["geoip:cn"],"outboundTag":"direct"},)"
+                       R"({"type":"field","domain":["keyword:baidu"],"outboundTag":"direct"},)" +
+                       catchAllProxy + R"(],"balancers":[]})")
             << true << plain;
 
         RoutingRuleSet all;

@@ -59,10 +59,12 @@ QString untilDateText(const nlohmann::ordered_json& expiry) {
     return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-AccountCard accountCard(const std::optional<nlohmann::ordered_json>& info, const QString& email, qint64 nowMs) {
+AccountCard accountCard(const std::optional<nlohmann::ordered_json>& info, const QString& email,
+                        qint64 nowMs) {
     const AppStrings texts;
     const PlanUsage usage = planUsage(info, nowMs);
-    const nlohmann::ordered_json expiry = info ? info->value("expired_at", nlohmann::ordered_json()) : nullptr;
+    const nlohmann::ordered_json expiry =
+        info ? info->value("expired_at", nlohmann::ordered_json()) : nullptr;
     const bool lifetime = usage.hasPlan && !usage.days;
 
     AccountCard card;

@@ -19,8 +19,8 @@ std::optional<QString> currentPlanName(const std::optional<nlohmann::ordered_jso
 
 struct AccountCard {
     bool hasPlan = false;
-    QString emailText;   // the e-mail, or "—"
-    QString planLine;    // the plan's name, or "Auto-renew"
+    QString emailText;    // the e-mail, or "—"
+    QString planLine;     // the plan's name, or "Auto-renew"
     double barValue = -1; // 0..1 of 30 days; -1: no value (a moving bar)
     QString daysText;
     QString untilText;
@@ -29,7 +29,8 @@ struct AccountCard {
     QString expiryDaysText;
 };
 
-AccountCard accountCard(const std::optional<nlohmann::ordered_json>& info, const QString& email, qint64 nowMs);
+AccountCard accountCard(const std::optional<nlohmann::ordered_json>& info, const QString& email,
+                        qint64 nowMs);
 
 // The local date of an integer expiry (epoch seconds) as dd/MM/yyyy; "—" for any
 // other value, text included.

@@ -152,7 +152,9 @@ void AccountSettingsState::chooseTheme(int index) {
 }
 
 void AccountSettingsState::chooseLanguage(int index) {
-    settings()->setAppLocale(index == 1 ? QStringLiteral("en") : index == 2 ? QStringLiteral("zh") : QStringLiteral("vi"));
+    settings()->setAppLocale(index == 1   ? QStringLiteral("en")
+                             : index == 2 ? QStringLiteral("zh")
+                                          : QStringLiteral("vi"));
 }
 
 void AccountSettingsState::setAutoConnect(bool on) {
@@ -275,9 +277,9 @@ QCoro::Task<> AccountSettingsState::selectDnsPreset(int value, QPointer<QObject>
     if (!dialog || Navigator::instance()->routeTokenOf(dialog) < 0)
         co_return;
     Navigator::instance()->popSafely(dialog);
-    ToastService::instance()->showToast(ToastType::info,
-                                        AppStrings().dnsSelected() + dnsPresetRows().at(preset).toMap().value(
-                                                                         QStringLiteral("label")).toString());
+    ToastService::instance()->showToast(
+        ToastType::info, AppStrings().dnsSelected() +
+                             dnsPresetRows().at(preset).toMap().value(QStringLiteral("label")).toString());
 }
 
 void AccountSettingsState::openLogoutDialog() {

@@ -50,13 +50,15 @@ QString routingRuleSummary(const RoutingRuleSet& set) {
 const QList<DnsPreset>& dnsPresets() {
     static const QList<DnsPreset> presets = {
         {QStringLiteral("Google DNS"),
-         QStringLiteral("M\u1eb7c \u0111\u1ecbnh \u00B7 Nhanh, \u1ed5n \u0111\u1ecbnh v\u00e0 t\u01b0\u01a1ng th\u00edch r\u1ed9ng")},
+         QStringLiteral("M\u1eb7c \u0111\u1ecbnh \u00B7 Nhanh, \u1ed5n \u0111\u1ecbnh v\u00e0 "
+                        "t\u01b0\u01a1ng th\u00edch r\u1ed9ng")},
         {QStringLiteral("Cloudflare DNS"),
          QStringLiteral("\u01afu ti\u00ean quy\u1ec1n ri\u00eang t\u01b0 v\u00e0 t\u1ed1c \u0111\u1ed9")},
         {QStringLiteral("AdGuard DNS"),
          QStringLiteral("Ch\u1eb7n qu\u1ea3ng c\u00e1o v\u00e0 tr\u00ecnh theo d\u00f5i")},
         {QStringLiteral("Quad9 DNS"),
-         QStringLiteral("Ch\u1eb7n t\u00ean mi\u1ec1n \u0111\u1ed9c h\u1ea1i v\u00e0 l\u1eeba \u0111\u1ea3o")},
+         QStringLiteral(
+             "Ch\u1eb7n t\u00ean mi\u1ec1n \u0111\u1ed9c h\u1ea1i v\u00e0 l\u1eeba \u0111\u1ea3o")},
     };
     return presets;
 }

@@ -14,7 +14,8 @@ struct TunnelSudoState {
     std::function<void()> forgetPassword;
 };
 
-// The app's privileged launcher, which starts the tunnel helper, unless tests set their own (empty members restore it).
+// The app's privileged launcher, which starts the tunnel helper, unless tests set their own (empty members
+// restore it).
 const TunnelSudoState& tunnelSudoState();
 void setTunnelSudoState(TunnelSudoState state);
 

@@ -41,8 +41,9 @@ RoutingRuleList& listOf(RoutingRuleSet& set, RoutingRulesState::RuleList list) {
 }
 
 RoutingRulesState::RuleList ruleListFrom(int list) {
-    return list == RoutingRulesState::Proxy || list == RoutingRulesState::Block ? RoutingRulesState::RuleList(list)
-                                                                                : RoutingRulesState::Direct;
+    return list == RoutingRulesState::Proxy || list == RoutingRulesState::Block
+               ? RoutingRulesState::RuleList(list)
+               : RoutingRulesState::Direct;
 }
 
 QVariantMap cardOf(RoutingRulesState::RuleList list, const RoutingRuleList& rules) {

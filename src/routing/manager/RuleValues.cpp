@@ -28,8 +28,8 @@ bool matchesWhole(const QRegularExpression& pattern, const QString& value) {
 
 QString normalizeRuleValue(RoutingMatcherType type, const QString& text) {
     QString v = text.trimmed().toLower();
-    static const char* const prefixes[] = {"domain:", "full:",   "keyword:", "geosite:",
-                                           "geoip:",  "regexp:", "ext:"};
+    static const char* const prefixes[] = {
+        "domain:", "full:", "keyword:", "geosite:", "geoip:", "regexp:", "ext:"};
     for (const char* prefix : prefixes) {
         const QLatin1String p(prefix);
         if (v.startsWith(p)) {

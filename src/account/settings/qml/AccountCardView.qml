@@ -92,15 +92,14 @@ SurfaceCard {
                     color: root.pal.accent
                 }
                 Rectangle {
-                    id: runner
                     visible: bar.indeterminate
-                    width: parent.width * 0.3
+                    width: bar.width * 0.3
                     height: parent.height
                     radius: 3
                     color: root.pal.accent
                     XAnimator on x {
                         running: bar.indeterminate && bar.visible
-                        from: -runner.width
+                        from: -bar.width * 0.3
                         to: bar.width
                         duration: 1400
                         loops: Animation.Infinite

@@ -20,7 +20,7 @@ Column {
             name: "settings-theme-option"
             options: [Texts.text("settingsThemeLight"), Texts.text("settingsThemeDark"), Texts.text("settingsThemeAuto")]
             selectedIndex: root.account.themeIndex
-            onChanged: index => root.account.chooseTheme(index)
+            changeAction: index => root.account.chooseTheme(index)
         }
     }
     SettingsDivider { width: parent.width }
@@ -33,7 +33,7 @@ Column {
             name: "settings-language-option"
             options: ["VI", "EN", "ZH"]
             selectedIndex: root.account.languageIndex
-            onChanged: index => root.account.chooseLanguage(index)
+            changeAction: index => root.account.chooseLanguage(index)
         }
     }
     SettingsDivider { width: parent.width }
@@ -127,7 +127,7 @@ Column {
             name: "settings-connection-option"
             options: ["Proxy", "RoruZed"]
             selectedIndex: root.account.connectionIndex
-            onChanged: index => root.account.chooseConnection(index)
+            changeAction: index => root.account.chooseConnection(index)
         }
     }
     SettingsDivider { width: parent.width; visible: root.account.sudoRowShown }

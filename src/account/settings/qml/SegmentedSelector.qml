@@ -3,15 +3,15 @@ import QtQuick
 import Quolva.Ui
 
 // A pill with one chip per option; the selected one is filled brand red. A tap on
-// any chip, the selected one included, calls onChanged; the selector keeps no
-// choice of its own.
+// any chip, the selected one included, calls changeAction; the selector keeps no
+// choice of its own (changeAction(index)).
 Rectangle {
     id: root
     property string name: ""
     property var options: []
     property int selectedIndex: 0
     property bool dark: Theme.dark
-    property var onChanged: null
+    property var changeAction: null
     readonly property var pal: Theme.paletteFor(dark)
 
     objectName: name
@@ -33,7 +33,7 @@ Rectangle {
                 readonly property bool selected: index === root.selectedIndex
                 objectName: root.name + "-" + index
                 radius: 14
-                action: () => { if (typeof root.onChanged === "function") root.onChanged(chip.index) }
+                action: () => { if (typeof root.changeAction === "function") root.changeAction(chip.index) }
                 Accessible.name: modelData
                 Accessible.checked: selected
                 Rectangle {
