@@ -12,10 +12,8 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace quolva {
 
@@ -23,13 +21,6 @@ namespace {
 // Long enough to read two sentences.
 constexpr int kStoreResetToastMs = 8000;
 } // namespace
-
-void prepareWebEngine() {
-    // The browser's sandbox cannot start as root; a normal user keeps it.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QtWebEngineQuick::initialize();
-}
 
 QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
     PreferenceStore* store = co_await openPreferenceStore();

@@ -7,10 +7,6 @@ class QQmlApplicationEngine;
 
 namespace quolva {
 
-// Before the QGuiApplication: set up Qt WebEngine (the in-app web page), with its
-// sandbox off only when the process runs as root.
-void prepareWebEngine();
-
 // The start-up after the application object exists: open the preference store
 // (every value in memory before any view), create the router and its routes
 // (AppRoutes.h), then

@@ -20,7 +20,6 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    quolva::prepareWebEngine();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quolva"));
     const QString problem = quolva::checkDeploymentSettings(quolva::deployment());

@@ -21,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace quolva;
 using namespace quolva::testing;
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void goToLoginWithClearStackLeavesOnePage();
     void damagedStoreStartsAfreshAndSaysSoOnce();
     void webViewRouteRules();
+    void webViewRouteOpensItsPageWithoutTheWebEngine();
 
 private:
     // The page on top once its transition has ended (pages take no input before).
@@ -226,6 +228,63 @@ void TestAppFrame::webViewRouteRules() {
     // Every route of the table is there.
     for (const char* path : {"/", "/dashboard", "/settings", "/about", "/login", "/web-view"})
         QVERIFY2(nav->hasRoute(QString::fromLatin1(path)), path);
+}
+
+namespace {
+bool webEngineMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return true;
+    return maps.readAll().contains("libQt6WebEngine");
+}
+} // namespace
+
+// The page's content runs in a program of its own: the app's process never maps
+// the web engine, and a navigation that onExitedUrl calls an exit still closes
+// the page after callbackExitUrl.
+void TestAppFrame::webViewRouteOpensItsPageWithoutTheWebEngine() {
+    QVERIFY(!webEngineMapped());
+    start();
+    settle();
+    QTemporaryDir dir;
+    const QString html = dir.filePath(QStringLiteral("page.html"));
+    QFile file(html);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><p id='main-container'>page</p><script>"
+               "setTimeout(function() { location.href = 'https://exit.test/done?code=7'; }, 100);"
+               "</script></body></html>");
+    file.close();
+    QJSValue state = m_engine->evaluate(QStringLiteral(
+        "(function() { var s = { asked: [], calls: 0 };"
+        " s.onExitedUrl = function(url) { s.asked.push(url); return url.startsWith('https://exit.test/'); };"
+        " s.callbackExitUrl = function() { s.calls++; }; return s; })()"));
+    QJSValue arguments = m_engine->newObject();
+    arguments.setProperty(QStringLiteral("onExitedUrl"), state.property(QStringLiteral("onExitedUrl")));
+    arguments.setProperty(QStringLiteral("callbackExitUrl"),
+                          state.property(QStringLiteral("callbackExitUrl")));
+    const QString url = QUrl::fromLocalFile(html).toString();
+    Navigator* nav = Navigator::instance();
+    const int depth = nav->depth();
+    nav->go(QStringLiteral("/web-view?titleName=%22Help%22&subtitleName=%22quolva%22&url=") +
+                QString::fromUtf8(QUrl::toPercentEncoding(QStringLiteral("\"%1\"").arg(url))),
+            false, false, arguments);
+    QCOMPARE(nav->currentPath(), QStringLiteral("/web-view"));
+    QQuickItem* page = topPage();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("webview-screen"));
+    QCOMPARE(findItem(page, QStringLiteral("webview-title"))->property("text").toString(),
+             QStringLiteral("Help"));
+    QObject* content = findItem(page, QStringLiteral("webview-content"));
+    QVERIFY(content);
+    QTRY_VERIFY(content->property("running").toBool());
+    // The page loads, then leaves for the exit address: the page closes.
+    QTRY_COMPARE_WITH_TIMEOUT(state.property(QStringLiteral("calls")).toInt(), 1, 30000);
+    QTRY_COMPARE(nav->depth(), depth);
+    const QStringList asked = state.property(QStringLiteral("asked")).toVariant().toStringList();
+    QVERIFY2(asked.size() >= 2, qPrintable(asked.join(u' ')));
+    QCOMPARE(asked.first(), url);
+    QCOMPARE(asked.last(), QStringLiteral("https://exit.test/done?code=7"));
+    QVERIFY(!webEngineMapped());
 }
 
 QTEST_MAIN(TestAppFrame)

@@ -1,10 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtWebEngine
 import Quolva.Ui
 
-// Route "/web-view": a web address under a two-line title bar. The browser view
-// exists only while this page does. A navigation for which onExitedUrl answers
+// Route "/web-view": a web address under a two-line title bar. The page's program
+// (WebPageContent) runs only while this page exists. A navigation for which onExitedUrl answers
 // true is not followed: callbackExitUrl runs and the page closes.
 Rectangle {
     id: root
@@ -14,7 +13,7 @@ Rectangle {
     property bool clearCacheAndStorage: false
     property var onExitedUrl: null
     property var callbackExitUrl: null
-    property bool loading: false
+    readonly property bool loading: web.loading
     readonly property var pal: Theme.palette
 
     objectName: "webview-screen"
@@ -65,36 +64,30 @@ Rectangle {
             anchors.bottom: parent.bottom
             height: 2
             color: "#D41835"
-            width: root.loading ? parent.width * (web.loadProgress / 100) : 0
+            width: root.loading ? parent.width * (web.progress / 100) : 0
             visible: root.loading
         }
     }
 
-    WebEngineProfile {
-        id: freshProfile
-        offTheRecord: true
-    }
-
-    WebEngineView {
+    WebPageContent {
         id: web
+        objectName: "webview-content"
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        profile: root.clearCacheAndStorage ? freshProfile : WebEngine.defaultProfile
         url: root.url
-        onLoadingChanged: request => {
-            root.loading = request.status === WebEngineView.LoadStartedStatus
-            if (request.status === WebEngineView.LoadSucceededStatus)
-                web.runJavaScript(WebPage.styleScript)
-        }
-        onNavigationRequested: request => {
-            if (typeof root.onExitedUrl === "function" && root.onExitedUrl(request.url.toString()) === true) {
-                request.action = WebEngineNavigationRequest.IgnoreRequest
-                if (typeof root.callbackExitUrl === "function")
-                    root.callbackExitUrl()
-                Navigator.popSafely(root)
-            }
+        clearCacheAndStorage: root.clearCacheAndStorage
+        asksExits: typeof root.onExitedUrl === "function"
+        styleScript: WebPage.styleScript
+        onNavigationAsked: url => {
+            const exit = typeof root.onExitedUrl === "function" && root.onExitedUrl(url) === true
+            web.answerExit(exit)
+            if (!exit)
+                return
+            if (typeof root.callbackExitUrl === "function")
+                root.callbackExitUrl()
+            Navigator.popSafely(root)
         }
     }
 }
