@@ -6,10 +6,14 @@ empty preference store, times the launch until the app reports its first frame
 (the start screen), reads VmRSS at that moment and again once the app has been
 idle for a while, then ends it. Prints the median and the spread.
 
+The baseline runs interleaved with the app, in the same conditions: the smallest
+Qt Quick app (one Window, one Text, Basic style; build/bin/bench_minimal_quick_app).
+The last lines give the app's medians as ratios to the baseline's.
+
     python3 bench/startup.py [--app build/bin/quolva] [--runs 10] [--idle 3]
 
-Runs offscreen by default (QT_QPA_PLATFORM=offscreen, software rendering); set
---platform xcb with a display (for example under xvfb-run) for a real window.
+Runs offscreen by default (QT_QPA_PLATFORM=offscreen, software rendering); with
+--platform xcb it uses $DISPLAY, or starts an Xvfb of its own when none is set.
 """
 import argparse
 import os
@@ -27,6 +31,19 @@ def rss_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as display:
+        number = display.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    os.environ["DISPLAY"] = ":" + number
+    return xvfb
 
 
 def one_run(app, platform, idle_s):
@@ -71,20 +88,38 @@ def main():
     parser.add_argument("--app", default=os.path.join(here, "..", "build", "bin", "quolva"))
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--idle", type=float, default=3.0, help="seconds of idling before the second reading")
+    parser.add_argument("--baseline", default=os.path.join(here, "..", "build", "bin", "bench_minimal_quick_app"))
     parser.add_argument("--platform", default="offscreen")
     args = parser.parse_args()
 
-    one_run(args.app, args.platform, 0.1)  # warm the page cache: later runs are "cold" for the app only
-    results = [one_run(args.app, args.platform, args.idle) for _ in range(args.runs)]
-    frames = [r[0] for r in results]
-    first = [r[1] / 1024 for r in results]
-    idle = [r[2] / 1024 for r in results]
+    xvfb = start_xvfb() if args.platform == "xcb" and not os.environ.get("DISPLAY") else None
+    try:
+        programs = {"app": args.app, "baseline": args.baseline}
+        for path in programs.values():
+            one_run(path, args.platform, 0.1)  # warm the page cache: later runs are "cold" for the program only
+        results = {name: [] for name in programs}
+        for _ in range(args.runs):
+            for name, path in programs.items():
+                results[name].append(one_run(path, args.platform, args.idle))
+    finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+
     print(f"runs: {args.runs}, platform: {args.platform}")
-    print(f"start to first frame: median {statistics.median(frames):.0f} ms "
-          f"(min {min(frames):.0f}, max {max(frames):.0f})")
-    print(f"resident memory at the first frame: median {statistics.median(first):.1f} MiB")
-    print(f"resident memory after {args.idle:g} s idle: median {statistics.median(idle):.1f} MiB "
-          f"(min {min(idle):.1f}, max {max(idle):.1f})")
+    medians = {}
+    for name, runs in results.items():
+        frames = [r[0] for r in runs]
+        first = [r[1] / 1024 for r in runs]
+        idle = [r[2] / 1024 for r in runs]
+        medians[name] = (statistics.median(frames), statistics.median(idle))
+        print(f"{name}: start to first frame: median {statistics.median(frames):.0f} ms "
+              f"(min {min(frames):.0f}, max {max(frames):.0f})")
+        print(f"{name}: resident memory at the first frame: median {statistics.median(first):.1f} MiB")
+        print(f"{name}: resident memory after {args.idle:g} s idle: median {statistics.median(idle):.1f} MiB "
+              f"(min {min(idle):.1f}, max {max(idle):.1f})")
+    app, base = medians["app"], medians["baseline"]
+    print(f"ratio to the baseline: first frame {app[0] / base[0]:.2f}x, idle memory {app[1] / base[1]:.2f}x")
 
 
 if __name__ == "__main__":

@@ -40,46 +40,71 @@ func setAssetDir(dir string) {
 	os.Setenv("v2ray.location.asset", dir)
 }
 
-// field reads one length-delimited protobuf field at data[pos:]: its field
-// number, its payload and the position after it.
-func field(data []byte, pos int) (num uint64, payload []byte, next int, ok bool) {
+// fieldHeader reads the key and length of one length-delimited protobuf field at
+// data[pos:]: its field number, its payload's length and the header's size.
+func fieldHeader(data []byte, pos int) (num, length uint64, size int, ok bool) {
 	key, n := binary.Uvarint(data[pos:])
 	if n <= 0 || key&7 != 2 {
-		return 0, nil, 0, false
+		return 0, 0, 0, false
 	}
-	pos += n
-	length, n := binary.Uvarint(data[pos:])
-	if n <= 0 || length > uint64(len(data)-pos-n) {
-		return 0, nil, 0, false
+	length, m := binary.Uvarint(data[pos+n:])
+	if m <= 0 {
+		return 0, 0, 0, false
 	}
-	pos += n
-	return key >> 3, data[pos : pos+int(length)], pos + int(length), true
+	return key >> 3, length, n + m, true
 }
 
+// entryHeadBytes is read at each entry: its header and, nearly always, its name.
+const entryHeadBytes = 256
+
 // indexFile reads the top-level entries of a GeoIPList or GeoSiteList: each is
-// field 1 and starts with its name as field 1.
+// field 1 and starts with its name as field 1. Only the entries' heads are read,
+// so indexing the large address file costs a few kilobytes, not the whole file.
 func indexFile(path string) (*dataIndex, error) {
-	info, err := os.Stat(path)
+	f, err := os.Open(path)
+	if err != nil {
+		return nil, err
+	}
+	defer f.Close()
+	info, err := f.Stat()
 	if err != nil {
 		return nil, err
 	}
 	if idx := indexes[path]; idx != nil && idx.size == info.Size() && idx.modTime == info.ModTime().UnixNano() {
 		return idx, nil
 	}
-	data, err := os.ReadFile(path)
-	if err != nil {
-		return nil, err
-	}
 	idx := &dataIndex{size: info.Size(), modTime: info.ModTime().UnixNano(), entries: map[string][2]int64{}}
-	for pos := 0; pos < len(data); {
-		num, entry, next, ok := field(data, pos)
-		if !ok || num != 1 {
-			return nil, errors.New("not a list of routing data")
+	notList := errors.New("not a list of routing data")
+	head := make([]byte, entryHeadBytes)
+	for pos := int64(0); pos < idx.size; {
+		n, err := f.ReadAt(head, pos)
+		if n == 0 {
+			if err == nil {
+				err = notList
+			}
+			return nil, err
 		}
-		if inner, name, _, ok := field(entry, 0); ok && inner == 1 {
-			idx.entries[strings.ToUpper(string(name))] = [2]int64{int64(pos), int64(next - pos)}
+		num, length, size, ok := fieldHeader(head[:n], 0)
+		if !ok || num != 1 || length > uint64(idx.size-pos-int64(size)) {
+			return nil, notList
 		}
-		pos = next
+		entry := head[size:n]
+		if uint64(len(entry)) > length {
+			entry = entry[:length]
+		}
+		if inner, nameLength, nameAt, ok := fieldHeader(entry, 0); ok && inner == 1 && nameLength <= length-uint64(nameAt) {
+			var name []byte
+			if end := uint64(nameAt) + nameLength; end <= uint64(len(entry)) {
+				name = entry[nameAt:end]
+			} else {
+				name = make([]byte, nameLength)
+				if _, err := f.ReadAt(name, pos+int64(size+nameAt)); err != nil {
+					return nil, err
+				}
+			}
+			idx.entries[strings.ToUpper(string(name))] = [2]int64{pos, int64(size) + int64(length)}
+		}
+		pos += int64(size) + int64(length)
 	}
 	indexes[path] = idx
 	return idx, nil
