@@ -10,7 +10,9 @@
 #include "SubscriptionInfo.h"
 #include "ToastService.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quolva {
 
@@ -36,9 +38,21 @@ ConnectFlow::ConnectFlow(DashboardPage& page) : m_page(page) {
 
 void ConnectFlow::start(VpnEngine::StatusCallback onStatus, VpnEngine::LogCallback onLog) {
     const DashboardServices& services = dashboardServices();
-    m_coreReady = services.initCore ? services.initCore() : false;
+    std::function<bool()> initCore = services.initCore;
+    if (!initCore)
+        initCore = [] { return false; };
+    m_coreLoad = QtConcurrent::run(std::move(initCore));
     m_keeper = new DashboardEngineKeeper(std::move(onStatus), std::move(onLog), services.enginePlatform,
                                          services.quitApp, services.exitStopLimit);
+}
+
+QCoro::Task<bool> ConnectFlow::coreReady() const {
+    // A flow that was never started has an empty, cancelled future.
+    if (m_coreLoad.isCanceled())
+        co_return false;
+    QFuture<bool> load = m_coreLoad;
+    const bool ready = co_await load;
+    co_return ready;
 }
 
 void ConnectFlow::release() {
@@ -208,6 +222,10 @@ QCoro::Task<bool> ConnectFlow::buildConfigAndStart(std::optional<QList<ServerEnt
         showToast(ToastType::info,
                   strings.homeSkippedServers(result.skippedCount) + result.skippedMessages.value(0), 5000, 2);
     }
+    // The core is bound before the engine may call it.
+    co_await coreReady();
+    if (!self)
+        co_return false;
     // A page that has gone meanwhile starts nothing: no connection without an owner.
     if (m_page.connectionState() != ConnectionState::disconnected || (autoConnect && m_userStopped) ||
         !m_page.isMounted() || !m_keeper)

@@ -10,6 +10,7 @@
 #include "DashboardPage.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -23,8 +24,9 @@ class ConnectFlow : public QObject {
 public:
     explicit ConnectFlow(DashboardPage& page);
 
-    // The page's start: binds the core and creates the engine keeper, which passes
-    // the engine's reports and log lines to the page.
+    // The page's start: starts binding the core in a worker (loading the library
+    // takes a while) and creates the engine keeper, which passes the engine's
+    // reports and log lines to the page.
     void start(VpnEngine::StatusCallback onStatus, VpnEngine::LogCallback onLog);
     // The page's end: the cooldown stops and the keeper stops what runs, then goes.
     void release();
@@ -48,7 +50,8 @@ public:
     bool cooldown() const { return m_cooldown; }
     bool userStopped() const { return m_userStopped; }
     bool autoConnectDone() const { return m_autoConnectDone; }
-    bool coreReady() const { return m_coreReady; }
+    // Waits for the core's binding begun by start(); true when it succeeded.
+    QCoro::Task<bool> coreReady() const;
     // How the running (or starting) connection was built; none while none runs.
     std::optional<bool> connectedLoadBalanced() const { return m_connectedLoadBalanced; }
     std::optional<int> connectedProfileIndex() const { return m_connectedProfileIndex; }
@@ -66,7 +69,7 @@ private:
     bool m_cooldown = false;
     bool m_userStopped = false;
     bool m_autoConnectDone = false;
-    bool m_coreReady = false;
+    QFuture<bool> m_coreLoad;
     std::optional<bool> m_connectedLoadBalanced;
     std::optional<int> m_connectedProfileIndex;
     QTimer m_cooldownTimer;

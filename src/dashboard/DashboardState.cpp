@@ -208,12 +208,14 @@ QCoro::Task<> DashboardState::runDashboardStartup() {
     if (!m_mounted)
         co_return;
     const QPointer<DashboardState> self(this);
-    const bool coreOk = m_connect.coreReady();
     m_ip.refresh();
     co_await m_refresh.periodicRefresh();
     if (!self || !m_mounted)
         co_return;
     co_await reloadServerSelection();
+    if (!self || !m_mounted)
+        co_return;
+    const bool coreOk = co_await m_connect.coreReady();
     if (!self || !m_mounted)
         co_return;
     if (coreOk) {

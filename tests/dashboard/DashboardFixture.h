@@ -19,6 +19,7 @@
 #include <QCoroTimer>
 #include <QDateTime>
 #include <QTest>
+#include <QThread>
 #include <nlohmann/json.hpp>
 
 #include <memory>
@@ -149,7 +150,8 @@ struct Fakes {
     DashboardServices::BeforeInstall lastBeforeInstall;
 
     bool coreOk = true;
-    QList<int> draws; // the random choices, in order; 0 when none is left
+    QThread* coreLoadThread = nullptr; // where the core was bound
+    QList<int> draws;                  // the random choices, in order; 0 when none is left
     QList<int> drawBounds;
     int quits = 0;
 };
@@ -250,7 +252,10 @@ inline void installFakes(const std::shared_ptr<Fakes>& fakes) {
         ++fakes->updateChecks;
         fakes->lastBeforeInstall = std::move(beforeInstall);
     };
-    services.initCore = [fakes] { return fakes->coreOk; };
+    services.initCore = [fakes] {
+        fakes->coreLoadThread = QThread::currentThread();
+        return fakes->coreOk;
+    };
     services.randomIndex = [fakes](int n) {
         fakes->drawBounds << n;
         return fakes->draws.isEmpty() ? 0 : fakes->draws.takeFirst();

@@ -525,6 +525,9 @@ private Q_SLOTS:
         QCOMPARE(m_state->stateName(),
                  connects ? QStringLiteral("CONNECTED") : QStringLiteral("DISCONNECTED"));
         QCOMPARE(m_state->autoConnectDone(), autoConnect && coreOk);
+        // The library is loaded off the UI thread.
+        QVERIFY(m_fakes->coreLoadThread);
+        QVERIFY(m_fakes->coreLoadThread != QCoreApplication::instance()->thread());
         // Once tried, never again in this visit.
         if (connects) {
             QVERIFY(QCoro::waitFor(m_state->toggleConnection()));
