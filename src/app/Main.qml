@@ -10,6 +10,9 @@ ApplicationWindow {
     objectName: "app-root"
     width: 420
     height: 760
+    // Every screen stays usable down to a small phone width.
+    minimumWidth: 360
+    minimumHeight: 560
     visible: true
     title: AppSettings.title
     color: Theme.palette.page

@@ -27,7 +27,7 @@ QString SudoPasswordDialog::title() const {
     return lookup("macosNeedAccess", "Access Permission Required");
 }
 QString SudoPasswordDialog::hint() const {
-    return lookup("macosHintPassword", "Mac password");
+    return lookup("loginHintPassword", "Password");
 }
 QString SudoPasswordDialog::notice() const {
     return lookup("macosPasswordNotice", "The password is used once to grant permission and is "

@@ -1,5 +1,6 @@
 #include "Theme.h"
 
+#include "Contrast.h"
 #include "Hct.h"
 
 #include <QQmlEngine>
@@ -166,6 +167,12 @@ Palette::Palette(bool dark, QObject* parent) : QObject(parent), m_dark(dark) {
     switchTrackOff = dark ? QColor(0x232e45) : QColor(0xe7e9ee);
     messageText = dark ? withAlpha(0xffffffff, 0.65) : QColor(0x5e697d);
     hint = QColor(0x98a2b3);
+    const auto legible = [this](const QColor& colour) {
+        return readableOn(readableOn(colour, card, kBodyTextContrast), page, kBodyTextContrast);
+    };
+    successText = legible(success);
+    warningText = legible(QColor(0xd98e0b));
+    hintText = legible(hint);
 }
 
 Theme::Theme()
@@ -188,6 +195,10 @@ void Theme::setDark(bool dark) {
         return;
     m_dark = dark;
     Q_EMIT darkChanged();
+}
+
+QColor Theme::legibleText(const QColor& text, const QColor& ground) const {
+    return readableOn(text, ground, kBodyTextContrast);
 }
 
 QVariantMap Theme::textThemeMap() const {

@@ -71,6 +71,9 @@ class Palette : public QObject {
     Q_PROPERTY(QColor switchTrackOff MEMBER switchTrackOff CONSTANT)
     Q_PROPERTY(QColor messageText MEMBER messageText CONSTANT)
     Q_PROPERTY(QColor hint MEMBER hint CONSTANT)
+    Q_PROPERTY(QColor successText MEMBER successText CONSTANT)
+    Q_PROPERTY(QColor warningText MEMBER warningText CONSTANT)
+    Q_PROPERTY(QColor hintText MEMBER hintText CONSTANT)
 public:
     explicit Palette(bool dark, QObject* parent = nullptr);
     bool isDark() const { return m_dark; }
@@ -80,6 +83,8 @@ public:
     QColor refreshTint; // the refresh button's busy and failure backgrounds
     QColor greenTint, switchTrackOff, messageText;
     QColor hint; // #98A2B3 in both themes: empty dots, chevrons, drag handles
+    // Small texts in the green, amber and hint hues, legible on the page and the cards.
+    QColor successText, warningText, hintText;
 
 private:
     bool m_dark;
@@ -116,6 +121,8 @@ public:
 
     Q_INVOKABLE quolva::Palette* paletteFor(bool dark) const { return dark ? m_darkPalette : m_lightPalette; }
     // Lists of {color, dx, dy, blur, spread}.
+    // The text colour, or the nearest tone of its hue that is legible on the (opaque) ground.
+    Q_INVOKABLE QColor legibleText(const QColor& text, const QColor& ground) const;
     Q_INVOKABLE QVariantList cardShadows(bool dark) const;
     Q_INVOKABLE QVariantList brandCardShadows(bool dark) const;
 

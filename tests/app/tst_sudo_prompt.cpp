@@ -200,14 +200,14 @@ void TestSudoPrompt::dialogShowsTheTextsAndAnObscuredField() {
     QCOMPARE(text("sudo-allow-label"), QStringLiteral("Allow"));
     // Interactive items are named for assistive technology.
     const std::pair<const char*, const char*> named[] = {
-        {"sudo-password", "Mac password"}, {"sudo-cancel", "Cancel"}, {"sudo-allow", "Allow"}};
+        {"sudo-password", "Password"}, {"sudo-cancel", "Cancel"}, {"sudo-allow", "Allow"}};
     for (const auto& [name, accessible] : named) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item(name));
         QVERIFY2(face, name);
         QCOMPARE(face->text(QAccessible::Name), QString::fromLatin1(accessible));
     }
     QQuickItem* field = item("sudo-password");
-    QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Mac password"));
+    QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("Password"));
     QCOMPARE(field->property("echoMode").toInt(), 2); // TextInput.Password
     QCOMPARE(field->property("passwordCharacter").toString(), QStringLiteral("\u2022"));
     QVERIFY(field->hasActiveFocus());

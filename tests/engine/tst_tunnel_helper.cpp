@@ -338,7 +338,7 @@ private Q_SLOTS:
             co_return passNext;
         });
         QCOMPARE(dialog.title(), QStringLiteral("Access Permission Required"));
-        QCOMPARE(dialog.hint(), QStringLiteral("Mac password"));
+        QCOMPARE(dialog.hint(), QStringLiteral("Password"));
         dialog.submit(); // empty: nothing
         QCOMPARE(checks, 0);
         QVERIFY(!dialog.busy());

@@ -2,6 +2,8 @@
 // enabled rules, tappable cards, logo geometry, badge colours, the toast overlay,
 // the message page's layout and the refresh button driven through QML.
 
+#include "Contrast.h"
+#include "Hct.h"
 #include "Navigator.h"
 #include "QuickTestSupport.h"
 #include "Theme.h"
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void connectSwitchIgnoresInputWhileBusy();
     void connectSwitchWithoutActionIsDisabled();
     void tappableCardRunsItsActionOnce();
+    void focusRingShowsOutsideTheFocusedControl();
     void logoGeometry();
     void badgeColoursInDark();
     void toastsReplaceEachOtherAndVanish();
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void refreshButtonThroughQml();
     void cardTileCutsLongSubtitle();
     void modalPagesCloseByButtonAndBarrier();
+    void escapeClosesTheTopModal();
     void modalBarrierTakesThePagesOpacity();
 };
 
@@ -146,8 +150,52 @@ void TestSharedViews::tappableCardRunsItsActionOnce() {
     QCOMPARE(root->property("taps").toInt(), 2);
     pressKey(card, Qt::Key_Space);
     QCOMPARE(root->property("taps").toInt(), 3);
-    // A tappable card sits inside a focus ring box: 6 on each side.
-    QCOMPARE(card->implicitHeight() - view.item(QStringLiteral("test-plain"))->implicitHeight(), 12.0);
+    // A tappable card is as large as a plain one: its focus ring draws outside it.
+    QCOMPARE(card->implicitHeight(), view.item(QStringLiteral("test-plain"))->implicitHeight());
+}
+
+void TestSharedViews::focusRingShowsOutsideTheFocusedControl() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            ClickRegion {
+                objectName: "test-first"
+                x: 20; y: 20; width: 120; height: 48
+                radius: 24
+                action: () => {}
+                Rectangle { objectName: "test-first-face"; radius: 24; color: "red" }
+            }
+            ClickRegion {
+                objectName: "test-second"
+                x: 20; y: 100; width: 120; height: 48
+                action: () => {}
+                Rectangle { color: "blue" }
+            }
+        })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* first = view.item(QStringLiteral("test-first"));
+    QQuickItem* face = view.item(QStringLiteral("test-first-face"));
+    QVERIFY(first && face);
+    QCOMPARE(face->size(), first->size()); // the visible control keeps its size
+
+    QQuickItem* ring = findItem(first, QStringLiteral("focus-ring"));
+    QVERIFY(ring);
+    QVERIFY(!ring->isVisible());
+    first->forceActiveFocus();
+    QVERIFY(ring->isVisible());
+    const QRectF ringRect = ring->mapRectToItem(first, QRectF(0, 0, ring->width(), ring->height()));
+    QVERIFY(ringRect.contains(QRectF(0, 0, first->width(), first->height())));
+    QVERIFY(ringRect.width() > first->width());
+    QCOMPARE(ring->property("border").value<QObject*>()->property("color").value<QColor>(),
+             Theme::instance()->lightPalette()->accent);
+
+    // Tab moves the ring to the next control.
+    QTest::keyClick(&view.window, Qt::Key_Tab);
+    QVERIFY(view.item(QStringLiteral("test-second"))->hasActiveFocus());
+    QVERIFY(!ring->isVisible());
 }
 
 void TestSharedViews::logoGeometry() {
@@ -189,15 +237,29 @@ void TestSharedViews::badgeColoursInDark() {
             BadgeChip { objectName: "green"; label: "ok"; badgeStyle: "tint"; tone: "#12A15E" }
         })");
     QVERIFY(root);
+    // A label in the accent's (or its own) hue, legible on the chip's tint over the dark card.
+    const QColor card = Theme::instance()->darkPalette()->card;
+    const auto checkLabel = [&](const char* name, QRgb hue) {
+        QQuickItem* chip = view.item(QString::fromLatin1(name));
+        const QColor text = chip->property("textColor").value<QColor>();
+        const QColor fill = chip->property("color").value<QColor>();
+        const QColor ground =
+            QColor::fromRgbF(fill.redF() * fill.alphaF() + card.redF() * (1 - fill.alphaF()),
+                             fill.greenF() * fill.alphaF() + card.greenF() * (1 - fill.alphaF()),
+                             fill.blueF() * fill.alphaF() + card.blueF() * (1 - fill.alphaF()));
+        QVERIFY2(contrastRatio(text, ground) >= kBodyTextContrast, name);
+        QVERIFY2(std::abs(color::Hct::fromArgb(text.rgba()).hue() - color::Hct::fromArgb(hue).hue()) < 2.0,
+                 name);
+    };
     QQuickItem* tint = view.item("tint");
-    QCOMPARE(tint->property("textColor").value<QColor>(), QColor(0xec5168));
     const QColor fill = tint->property("color").value<QColor>();
     QCOMPARE(fill.rgb(), QColor(0xd41835).rgb());
     QVERIFY(std::abs(fill.alphaF() - 0.12) < 0.01);
+    checkLabel("tint", 0xffec5168);
     QQuickItem* outline = view.item("outline");
-    QCOMPARE(outline->property("textColor").value<QColor>(), QColor(0xec5168));
+    QCOMPARE(outline->property("textColor").value<QColor>(), QColor(0xec5168)); // already legible
     QCOMPARE(outline->property("color").value<QColor>().alpha(), 0);
-    QCOMPARE(view.item("green")->property("textColor").value<QColor>(), QColor(0x12a15e));
+    checkLabel("green", 0xff12a15e);
 }
 
 void TestSharedViews::toastsReplaceEachOtherAndVanish() {
@@ -397,6 +459,53 @@ void TestSharedViews::modalPagesCloseByButtonAndBarrier() {
     nav->popSafely(page.data());
     QCOMPARE(nav->modalCount(), 1);
     nav->pop();
+    nav->resetForTesting();
+}
+
+void TestSharedViews::escapeClosesTheTopModal() {
+    Navigator* nav = Navigator::instance();
+    nav->resetForTesting();
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            TextInput { objectName: "test-below"; width: 100; height: 20; focus: true }
+            ModalHost {}
+        })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* below = view.item(QStringLiteral("test-below"));
+    below->forceActiveFocus();
+
+    // The message dialog closes on Escape, like its Close; the focus goes back.
+    auto message = nav->showMessagePage(QStringLiteral("Login Failed"), QStringLiteral("Wrong password"));
+    QCOMPARE(nav->modalCount(), 1);
+    QVERIFY(!below->hasActiveFocus());
+    QTest::keyClick(&view.window, Qt::Key_Escape);
+    QCOMPARE(nav->modalCount(), 0);
+    QTRY_VERIFY(message.isReady());
+    QVERIFY(below->hasActiveFocus());
+
+    // Two modal pages: Escape from a field inside the top one closes only that one, with no value.
+    QTemporaryDir dir;
+    const QString page = test::writeTestFile(dir, QStringLiteral("FieldPage.qml"),
+                                             "import QtQuick\nItem { TextInput { objectName: \"test-field\"; "
+                                             "width: 100; height: 20; focus: true } }");
+    auto lower = nav->showModalPage(QUrl(QStringLiteral("qrc:/Quolva/Ui/MessagePage.qml")),
+                                    {{QStringLiteral("title"), QStringLiteral("t")}});
+    auto upper = nav->showModalPage(QUrl::fromLocalFile(page), {});
+    QCOMPARE(nav->modalCount(), 2);
+    QTRY_VERIFY(view.item(QStringLiteral("test-field")) &&
+                view.item(QStringLiteral("test-field"))->hasActiveFocus());
+    QTest::keyClick(&view.window, Qt::Key_Escape);
+    QCOMPARE(nav->modalCount(), 1);
+    QTRY_VERIFY(upper.isReady());
+    QVERIFY(!QCoro::waitFor(std::move(upper)).isValid());
+    QTest::keyClick(&view.window, Qt::Key_Escape);
+    QCOMPARE(nav->modalCount(), 0);
+    QTRY_VERIFY(lower.isReady());
+    QVERIFY(below->hasActiveFocus());
     nav->resetForTesting();
 }
 

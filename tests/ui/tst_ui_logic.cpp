@@ -2,6 +2,7 @@
 // refresh button's phases, the tick ruler, toasts, the web page's route rules,
 // the start decision and the router.
 
+#include "Contrast.h"
 #include "FirstRun.h"
 #include "Hct.h"
 #include "Navigator.h"
@@ -32,6 +33,10 @@ private Q_SLOTS:
     void solverKeepsToneAndFindsGamutEdge();
     void themesCarryTheBrandOverrides();
     void paletteSidesAndShadows();
+    void themeTextPairsAreLegible_data();
+    void themeTextPairsAreLegible();
+    void legibleFormKeepsTheHue_data();
+    void legibleFormKeepsTheHue();
     void refreshPhaseTable_data();
     void refreshPhaseTable();
     void refreshReturnsToIdleAndRestartCancelsTimer();
@@ -150,6 +155,59 @@ void TestUiLogic::themesCarryTheBrandOverrides() {
     QVERIFY(std::abs(lstarFromArgb(seedLight.primaryContainer) - 90.0) < 0.6);
     QVERIFY(std::abs(lstarFromArgb(schemeFromSeed(kBrandSeed, true).primary) - 80.0) < 0.6);
     QCOMPARE(int(textTheme().size()), 15);
+}
+
+void TestUiLogic::themeTextPairsAreLegible_data() {
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<double>("minimum");
+    for (const bool dark : {false, true}) {
+        for (const ContrastPair& pair : themeTextPairs(dark))
+            QTest::addRow("%s: %s", dark ? "dark" : "light", pair.name)
+                << pair.text << pair.ground << pair.minimum;
+    }
+}
+
+void TestUiLogic::themeTextPairsAreLegible() {
+    QFETCH(QColor, text);
+    QFETCH(QColor, ground);
+    QFETCH(double, minimum);
+    const double ratio = contrastRatio(text, ground);
+    QVERIFY2(ratio >= minimum, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                              .arg(text.name(QColor::HexArgb), ground.name())
+                                              .arg(ratio, 0, 'f', 2)));
+}
+
+void TestUiLogic::legibleFormKeepsTheHue_data() {
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<double>("before"); // the ratio as given, to two places
+    QTest::addColumn<bool>("darker");
+    QTest::newRow("green latency on white") << QColor(0x12a15e) << QColor(Qt::white) << 3.34 << true;
+    QTest::newRow("amber latency on white") << QColor(0xd98e0b) << QColor(Qt::white) << 2.68 << true;
+    QTest::newRow("hint on white") << QColor(0x98a2b3) << QColor(Qt::white) << 2.58 << true;
+    QTest::newRow("brand red on the dark card") << QColor(0xd41835) << QColor(0x162137) << 3.05 << false;
+    QTest::newRow("black on white stays") << QColor(Qt::black) << QColor(Qt::white) << 21.0 << false;
+}
+
+void TestUiLogic::legibleFormKeepsTheHue() {
+    QFETCH(QColor, text);
+    QFETCH(QColor, ground);
+    QFETCH(double, before);
+    QFETCH(bool, darker);
+    QCOMPARE(qRound(contrastRatio(text, ground) * 100), qRound(before * 100));
+    const QColor legible = readableOn(text, ground, kBodyTextContrast);
+    QVERIFY(contrastRatio(legible, ground) >= kBodyTextContrast);
+    if (before >= kBodyTextContrast) {
+        QCOMPARE(legible, text);
+        return;
+    }
+    // Only the tone moves, and no further than needed.
+    const Hct from = Hct::fromArgb(text.rgba());
+    const Hct to = Hct::fromArgb(legible.rgba());
+    QVERIFY(std::abs(to.hue() - from.hue()) < 2.0);
+    QCOMPARE(to.tone() < from.tone(), darker);
+    QVERIFY(contrastRatio(legible, ground) < kBodyTextContrast + 0.3);
 }
 
 void TestUiLogic::paletteSidesAndShadows() {

@@ -13,7 +13,7 @@ ClickRegion {
     readonly property color tint: Theme.palette.accent
 
     radius: 16
-    implicitHeight: buttonHeight + 12
+    implicitHeight: buttonHeight
     action: tapAction
     Accessible.name: label
 

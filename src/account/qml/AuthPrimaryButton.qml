@@ -12,7 +12,7 @@ ClickRegion {
     readonly property bool takesTaps: !busy && typeof tapAction === "function"
 
     radius: 38
-    implicitHeight: 65 + 12
+    implicitHeight: 65
     enabled: takesTaps
     action: takesTaps ? tapAction : null
     Accessible.name: label

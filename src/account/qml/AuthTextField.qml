@@ -71,7 +71,7 @@ Column {
             selectionColor: Qt.rgba(0.83, 0.09, 0.21, 0.30)
             selectedTextColor: root.pal.text
             placeholderText: root.hint
-            placeholderTextColor: root.pal.hint
+            placeholderTextColor: root.pal.hintText
             font.family: Theme.appFamily
             font.pixelSize: 16
             font.weight: 600

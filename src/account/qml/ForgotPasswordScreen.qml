@@ -39,7 +39,6 @@ PageBackground {
         Item { width: 1; height: 4 }
         AuthTextButton {
             objectName: "forgot-back-to-login"
-            x: -6 // the text lines up with the title; the focus ring takes the 6
             label: Texts.text("loginBackToLogin")
             tapAction: () => Navigator.popSafely(root)
         }

@@ -77,7 +77,6 @@ PageBackground {
         AuthTextButton {
             objectName: "login-forgot-password"
             anchors.right: parent.right
-            anchors.rightMargin: -6 // the text lines up with the fields; the focus ring takes the 6
             label: Texts.text("loginForgotPassword")
             tapAction: () => root.form.openPasswordReset()
         }

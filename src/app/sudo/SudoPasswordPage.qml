@@ -131,7 +131,7 @@ Item {
                     selectionColor: Qt.rgba(0.83, 0.09, 0.21, 0.30)
                     selectedTextColor: root.pal.text
                     placeholderText: root.dialog ? root.dialog.hint : ""
-                    placeholderTextColor: root.pal.hint
+                    placeholderTextColor: root.pal.hintText
                     font.family: Theme.appFamily
                     font.pixelSize: 16
                     font.weight: 600
@@ -175,18 +175,15 @@ Item {
             }
             Item { Layout.preferredHeight: 16 }
 
-            // The buttons' focus rings take 6 on every side: the row reaches 6 past the card's text.
             RowLayout {
                 Layout.fillWidth: true
-                Layout.leftMargin: -6
-                Layout.rightMargin: -6
-                spacing: 0
+                spacing: 12
                 ClickRegion {
                     id: cancelButton
                     objectName: "sudo-cancel"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    Layout.preferredHeight: 48 + 12
+                    Layout.preferredHeight: 48
                     radius: 24
                     enabled: !root.busy
                     action: () => root.cancel()
@@ -213,7 +210,7 @@ Item {
                     objectName: "sudo-allow"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    Layout.preferredHeight: 48 + 12
+                    Layout.preferredHeight: 48
                     radius: 24
                     enabled: !root.busy
                     action: () => root.submit()

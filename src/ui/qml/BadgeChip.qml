@@ -2,7 +2,8 @@ import QtQuick
 import Quolva.Ui
 
 // A pill label in upper case: "outline" (1.2 border) or "tint" (12 % fill).
-// Brand red labels take the theme's accent for their text.
+// Brand red labels take the theme's accent for their text; the text keeps its hue
+// but takes the tone that stays legible on the chip over its ground (a card).
 Rectangle {
     id: root
     property string label: ""
@@ -10,7 +11,9 @@ Rectangle {
     property color tone: "#D41835"
     property bool dark: Theme.dark
     readonly property bool isBrandRed: Qt.colorEqual(tone, "#D41835")
-    readonly property color textColor: isBrandRed ? Theme.paletteFor(dark).accent : tone
+    property color ground: Theme.paletteFor(dark).card
+    readonly property color textColor: Theme.legibleText(isBrandRed ? Theme.paletteFor(dark).accent : tone,
+                                                         Qt.tint(ground, color))
 
     implicitWidth: text.implicitWidth + 18
     implicitHeight: text.implicitHeight + 6

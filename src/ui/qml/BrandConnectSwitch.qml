@@ -20,8 +20,8 @@ FocusScope {
     }
 
     objectName: "connect-switch"
-    implicitWidth: 172 + 12
-    implicitHeight: 94 + 12
+    implicitWidth: 172
+    implicitHeight: 94
     activeFocusOnTab: true
     Accessible.role: Accessible.CheckBox
     Accessible.name: "Quolva"
@@ -31,18 +31,19 @@ FocusScope {
     Accessible.onPressAction: toggle()
     Accessible.onToggleAction: toggle()
 
-    // 3 of padding inside a transparent 3-wide border of radius 50.
+    // The keyboard focus ring, outside the track.
     Rectangle {
+        objectName: "focus-ring"
         anchors.fill: parent
-        radius: 50
+        anchors.margins: -5
+        radius: 52
         color: "transparent"
-        border.width: 3
-        border.color: "transparent"
+        border.width: 2
+        border.color: Theme.palette.accent
+        visible: root.activeFocus
     }
     Rectangle {
         id: track
-        x: 6
-        y: 6
         width: 172
         height: 94
         radius: 47

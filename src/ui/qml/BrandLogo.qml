@@ -37,6 +37,9 @@ Item {
         anchors.fill: parent
         radius: root.tileRadius
         color: root.dark ? "#101828" : "white"
+        // In dark the tile has the page's colour: the edge keeps its ground visible.
+        border.width: root.dark ? 1 : 0
+        border.color: Theme.palette.border
         Shadows {
             shadows: Theme.brandCardShadows(root.dark)
             radius: tile.radius

@@ -2,7 +2,7 @@ import QtQuick
 
 // Every custom tappable element: a tap or Enter/Space calls `action`; the cursor
 // is the pointing hand only while there is an action. The child sits in a
-// FocusRingBox that is told whether keyboard focus or hover is showing.
+// FocusRingBox that shows its ring while the element has keyboard focus.
 FocusScope {
     id: root
     property var action: null
@@ -31,7 +31,7 @@ FocusScope {
         id: ring
         anchors.fill: parent
         radius: root.radius
-        highlight: root.highlighted
+        highlight: root.activeFocus
         fillContent: root.fillContent
     }
     MouseArea {

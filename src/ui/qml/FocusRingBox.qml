@@ -1,7 +1,9 @@
 import QtQuick
+import Quolva.Ui
 
-// 3 of padding inside a 3-wide ring of radius + 3, so the child sits 6 inside the
-// box's edge. The ring stays transparent whatever the highlight says.
+// Holds one control at its own size and draws the keyboard focus ring around it:
+// a 2-wide ring in the brand colour, 3 outside the control's edge, so the ring
+// never moves the visible edges that line up with the fields and buttons around.
 Item {
     id: root
     property bool highlight: false
@@ -10,23 +12,25 @@ Item {
     default property alias content: inner.data
     readonly property Item contentChild: inner.children.length > 0 ? inner.children[0] : null
 
-    implicitWidth: (contentChild ? contentChild.implicitWidth : 0) + 12
-    implicitHeight: (contentChild ? contentChild.implicitHeight : 0) + 12
+    implicitWidth: contentChild ? contentChild.implicitWidth : 0
+    implicitHeight: contentChild ? contentChild.implicitHeight : 0
 
-    Rectangle {
-        anchors.fill: parent
-        radius: root.radius + 3
-        color: "transparent"
-        border.width: 3
-        border.color: "transparent"
-    }
     Item {
         id: inner
         anchors.fill: parent
-        anchors.margins: 6
         onChildrenChanged: {
             if (root.fillContent && children.length > 0)
                 children[0].anchors.fill = inner
         }
+    }
+    Rectangle {
+        objectName: "focus-ring"
+        anchors.fill: parent
+        anchors.margins: -5
+        radius: root.radius > 0 ? root.radius + 5 : 0
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.palette.accent
+        visible: root.highlight
     }
 }

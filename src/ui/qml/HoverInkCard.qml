@@ -13,8 +13,8 @@ FocusScope {
     property alias hovered: mouse.containsMouse
     default property alias content: surface.data
 
-    implicitWidth: surface.implicitWidth + 12
-    implicitHeight: surface.implicitHeight + 12
+    implicitWidth: surface.implicitWidth
+    implicitHeight: surface.implicitHeight
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (typeof action === "function") action()
@@ -22,7 +22,7 @@ FocusScope {
     FocusRingBox {
         anchors.fill: parent
         radius: root.radius
-        highlight: root.highlighted
+        highlight: root.activeFocus
         Item {
             id: surface
             implicitWidth: children.length > 1 ? children[1].implicitWidth : 0

@@ -4,6 +4,9 @@ import Quolva.Ui
 
 // The modal layer of the root view: each modal page or sheet over a barrier of
 // black at 35 % (or the page's own `barrierOpacity`), fading and rising in over 220 ms.
+// The top modal holds the keyboard focus; Escape closes it with no value, like a
+// tap on the barrier or its Close, unless the page takes the key itself. On close
+// the focus goes back to where it was before the modal opened.
 Item {
     id: root
     anchors.fill: parent
@@ -19,7 +22,8 @@ Item {
             console.warn("ModalHost:", component.errorString())
             return null
         }
-        const frame = frameComponent.createObject(root, { kind: kind })
+        const returnFocus = Window.window ? Window.window.activeFocusItem : null
+        const frame = frameComponent.createObject(root, { kind: kind, returnFocus: returnFocus })
         const page = component.createObject(frame.holder, properties)
         if (!page) {
             frame.destroy()
@@ -29,6 +33,7 @@ Item {
         if (page.barrierOpacity !== undefined)
             frame.barrierOpacity = Qt.binding(() => page.barrierOpacity)
         frame.progress = 1
+        frame.forceActiveFocus()
         return frame
     }
 
@@ -41,10 +46,11 @@ Item {
 
     Component {
         id: frameComponent
-        Item {
+        FocusScope {
             id: frame
             property int kind: 0 // 0 page, 1 sheet
             property Item page: null
+            property Item returnFocus: null
             property bool closing: false
             property real progress: 0
             readonly property alias holder: holder
@@ -52,8 +58,17 @@ Item {
             anchors.fill: parent
 
             function close() {
+                const hadFocus = activeFocus
                 closing = true
                 progress = 0
+                if (hadFocus && returnFocus)
+                    returnFocus.forceActiveFocus()
+            }
+
+            Keys.onEscapePressed: event => {
+                if (!closing)
+                    Navigator.modalDismissed(frame)
+                event.accepted = true
             }
 
             Behavior on progress {

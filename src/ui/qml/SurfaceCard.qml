@@ -20,8 +20,8 @@ FocusScope {
     default property alias content: body.data
     readonly property Item bodyItem: body
 
-    implicitWidth: (tappable ? 12 : 0) + leftPadding + rightPadding + body.implicitWidth
-    implicitHeight: (tappable ? 12 : 0) + topPadding + bottomPadding + body.implicitHeight
+    implicitWidth: leftPadding + rightPadding + body.implicitWidth
+    implicitHeight: topPadding + bottomPadding + body.implicitHeight
 
     ClickRegion {
         id: region
@@ -37,7 +37,6 @@ FocusScope {
     Rectangle {
         id: card
         anchors.fill: parent
-        anchors.margins: root.tappable ? 6 : 0
         radius: 24
         color: root.fill.a > 0 ? root.fill : root.pal.card
         border.width: 1

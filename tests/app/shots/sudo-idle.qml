@@ -15,7 +15,7 @@ Rectangle {
         dialog: QtObject {
             readonly property string title: Texts.text("macosNeedAccess")
             readonly property string body: Texts.text("linuxNeedAccessContent")
-            readonly property string hint: Texts.text("macosHintPassword")
+            readonly property string hint: Texts.text("loginHintPassword")
             readonly property string notice: Texts.text("macosPasswordNotice")
             readonly property string allowText: Texts.text("macosAllow")
             readonly property string cancelText: Texts.text("macosCancel")

@@ -13,8 +13,8 @@ ClickRegion {
 
     objectName: "devices-refresh"
     radius: 14
-    implicitWidth: content.implicitWidth + 36 + 12
-    implicitHeight: 44 + 12
+    implicitWidth: content.implicitWidth + 36
+    implicitHeight: 44
     enabled: !busy
     action: busy ? null : refreshAction
     Accessible.name: label

@@ -47,6 +47,7 @@ SurfaceCard {
             }
             // The status chip: a dot and the label in the tone on a faint ground.
             Rectangle {
+                id: statusChip
                 objectName: "devices-slots-status"
                 property string text: root.statusText
                 Layout.alignment: Qt.AlignTop
@@ -68,7 +69,7 @@ SurfaceCard {
                     AppText {
                         text: root.statusText
                         size: 12; weight: 700
-                        color: root.tone
+                        color: Theme.legibleText(root.tone, Qt.tint(root.pal.card, statusChip.color))
                     }
                 }
             }

@@ -56,8 +56,8 @@ SurfaceCard {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 4
             radius: 14
-            implicitWidth: buttonLabel.implicitWidth + 48 + 12
-            implicitHeight: 44 + 12
+            implicitWidth: buttonLabel.implicitWidth + 48
+            implicitHeight: 44
             action: root.buttonAction
             Accessible.name: root.buttonText
             Rectangle {

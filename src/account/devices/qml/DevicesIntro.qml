@@ -44,10 +44,9 @@ Item {
     }
     DeviceRefreshButton {
         id: button
-        // Outside the ring of the button, its edge lines up with the texts.
-        x: root.wide ? root.width - width + 6 : -6
-        y: root.wide ? root.implicitHeight - height + 6 : texts.implicitHeight + 14 - 6
-        width: root.wide ? implicitWidth : root.width + 12
+        x: root.wide ? root.width - width : 0
+        y: root.wide ? root.implicitHeight - height : texts.implicitHeight + 14
+        width: root.wide ? implicitWidth : root.width
         busy: root.busy
         refreshAction: root.refreshAction
     }

@@ -37,8 +37,8 @@ ColumnLayout {
             id: copy
             objectName: root.prefix + "-copy"
             radius: 8
-            implicitWidth: 30 + 12
-            implicitHeight: 30 + 12
+            implicitWidth: 30
+            implicitHeight: 30
             enabled: root.canCopy
             action: root.canCopy ? root.copyAction : null
             Accessible.name: Texts.text("deviceCopyHardwareId")

@@ -133,7 +133,7 @@ Rectangle {
             selectionColor: Qt.rgba(0.83, 0.09, 0.21, 0.30)
             selectedTextColor: root.pal.text
             placeholderText: root.balanceMode ? Texts.text("serverSearchingBalance") : Texts.text("serverSearchingCity")
-            placeholderTextColor: root.pal.hint
+            placeholderTextColor: root.pal.hintText
             font.family: Theme.appFamily
             font.pixelSize: 15
             font.weight: 500
@@ -149,11 +149,10 @@ Rectangle {
         anchors.top: search.bottom
         anchors.topMargin: 8
         anchors.bottom: parent.bottom
-        // Each row keeps 6 around its card for the focus ring: the cards line up with the search field.
-        x: 10
-        width: parent.width - 20
+        x: 16
+        width: parent.width - 32
         clip: true
-        spacing: 0
+        spacing: 12
         model: servers
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 400

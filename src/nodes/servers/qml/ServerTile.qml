@@ -24,7 +24,7 @@ ClickRegion {
                                        : status === "timeout" ? "#D41835" : pal.textSecondary
 
     radius: 20
-    implicitHeight: Math.max(80, body.implicitHeight + 40)
+    implicitHeight: Math.max(68, body.implicitHeight + 28)
     Accessible.name: name
 
     Rectangle {
@@ -111,8 +111,11 @@ ClickRegion {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.latencyText
                 size: 12.5; weight: 600
-                // Brand red is too dark to read on the dark card; the accent is its readable form.
-                color: root.status === "timeout" ? root.pal.accent : root.statusColor
+                // The dot's colours are too pale (or, for brand red on the dark card, too dark)
+                // for small text: the palette's legible forms keep their hues.
+                color: root.status === "timeout" ? root.pal.accent
+                     : root.status === "good" ? root.pal.successText
+                     : root.status === "slow" ? root.pal.warningText : root.statusColor
             }
             Item {
                 objectName: "servers-row-dot"
