@@ -352,6 +352,21 @@ private:
                 for (const QChar c : text)
                     QTest::keyClick(win, char(c.unicode()));
             }
+        } else if (cmd == QLatin1String("reveal")) {
+            // Scrolls the nearest scrolling ancestor so that the item's centre is in view.
+            auto* item = qobject_cast<QQuickItem*>(resolve(name));
+            if (!item)
+                co_return failure(QStringLiteral("no such item: ") + name);
+            QQuickItem* flick = item->parentItem();
+            while (flick && !flick->inherits("QQuickFlickable"))
+                flick = flick->parentItem();
+            if (!flick)
+                co_return failure(QStringLiteral("nothing scrolls ") + name);
+            auto* content = flick->property("contentItem").value<QQuickItem*>();
+            const qreal y = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+            const qreal most =
+                std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+            flick->setProperty("contentY", std::clamp<qreal>(y - flick->height() / 2, 0, most));
         } else if (cmd == QLatin1String("key")) {
             QQuickWindow* win = window();
             if (!win)

@@ -63,7 +63,7 @@ class TestSettingsScreen : public QObject {
         nav->go(QStringLiteral("/settings"));
         m_ui->waitStackIdle();
         QQuickItem* screen = m_ui->item(QStringLiteral("settings-screen"));
-        return screen ? qobject_cast<AccountSettingsState*>(screen->property("account").value<QObject*>())
+        return screen ? qobject_cast<AccountSettingsState*>(screen->property("state").value<QObject*>())
                       : nullptr;
     }
 

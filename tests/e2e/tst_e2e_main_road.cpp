@@ -55,6 +55,7 @@ private Q_SLOTS:
     void connectInProxyMode();
     void requestThroughTheHttpPort();
     void disconnectAgain();
+    void settingsAndSignOut();
     void closeTheWindow();
     void cleanupTestCase();
 
@@ -65,6 +66,8 @@ private:
                  bool settled = false, QJsonObject* answer = nullptr, bool shown = true);
     bool waitForTopPage(const QString& objectName, int timeoutMs);
     bool click(const QString& name);
+    // Scrolls the item's page until the item is in view.
+    bool reveal(const QString& name);
     bool type(const QString& name, const QString& text);
     bool read(const QString& name, const QString& prop, QJsonValue* value);
     bool shot(const QString& file);
@@ -133,6 +136,13 @@ bool MainRoadTest::waitForTopPage(const QString& objectName, int timeoutMs) {
 
 bool MainRoadTest::click(const QString& name) {
     return ask(request("click", {{QStringLiteral("name"), name}}));
+}
+
+bool MainRoadTest::reveal(const QString& name) {
+    if (!ask(request("reveal", {{QStringLiteral("name"), name}})))
+        return false;
+    QTest::qWait(150);
+    return true;
 }
 
 bool MainRoadTest::type(const QString& name, const QString& text) {
@@ -441,6 +451,88 @@ void MainRoadTest::disconnectAgain() {
              qPrintable(m_why));
     QCOMPARE(value.toString(), QStringLiteral("00:00:00"));
     QVERIFY2(shot(QStringLiteral("09-disconnected.png")), qPrintable(m_why));
+}
+
+namespace {
+constexpr int kModalFadeMs = 220 + 200;
+} // namespace
+
+void MainRoadTest::settingsAndSignOut() {
+    // From the dashboard to the settings screen.
+    QVERIFY2(click(QStringLiteral("dashboard-menu")), qPrintable(m_why));
+    QVERIFY2(waitForTopPage(QStringLiteral("settings-screen"), 10000), qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("settings-email"), QStringLiteral("text"), kEmail, 5000),
+             qPrintable(m_why));
+    QVERIFY2(shot(QStringLiteral("10-settings.png")), qPrintable(m_why));
+
+    // Chinese and the dark theme, for the whole app: the dashboard behind changes too.
+    QVERIFY2(reveal(QStringLiteral("settings-language-option-2")) &&
+                 click(QStringLiteral("settings-language-option-2")),
+             qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("settings-title"), QStringLiteral("text"), QStringLiteral("\u8d26\u6237"),
+                     5000),
+             qPrintable(m_why));
+    QVERIFY2(reveal(QStringLiteral("settings-theme-option-1")) &&
+                 click(QStringLiteral("settings-theme-option-1")),
+             qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("settings-theme-option"), QStringLiteral("selectedIndex"), 1, 5000, true),
+             qPrintable(m_why));
+    QVERIFY2(shot(QStringLiteral("11-settings-chinese-dark.png")), qPrintable(m_why));
+    QVERIFY2(reveal(QStringLiteral("settings-back")) && click(QStringLiteral("settings-back")),
+             qPrintable(m_why));
+    QVERIFY2(waitForTopPage(QStringLiteral("dashboard-screen"), 10000), qPrintable(m_why));
+    QVERIFY2(shot(QStringLiteral("12-dashboard-chinese-dark.png")), qPrintable(m_why));
+    QVERIFY2(click(QStringLiteral("dashboard-menu")), qPrintable(m_why));
+    QVERIFY2(waitForTopPage(QStringLiteral("settings-screen"), 10000), qPrintable(m_why));
+
+    // A Direct rule in the Routing Manager.
+    QVERIFY2(reveal(QStringLiteral("settings-routing")) && click(QStringLiteral("settings-routing")),
+             qPrintable(m_why));
+    QVERIFY2(waitForTopPage(QStringLiteral("routing-screen"), 10000), qPrintable(m_why));
+    QVERIFY2(click(QStringLiteral("routing-direct-add")), qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("routing-add-input"), QString(), QJsonValue::Undefined, 5000, true),
+             qPrintable(m_why));
+    QVERIFY2(type(QStringLiteral("routing-add-input"), QStringLiteral("WWW.Example.ORG")), qPrintable(m_why));
+    QVERIFY2(click(QStringLiteral("routing-add-confirm")), qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("routing-direct-rule-0-value"), QStringLiteral("text"),
+                     QStringLiteral("example.org"), 5000, true),
+             qPrintable(m_why));
+    QVERIFY2(shot(QStringLiteral("13-routing-rule.png")), qPrintable(m_why));
+    QVERIFY2(click(QStringLiteral("routing-back")), qPrintable(m_why));
+    QVERIFY2(waitForTopPage(QStringLiteral("settings-screen"), 10000), qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("settings-routing-subtitle"), QStringLiteral("text"),
+                     QStringLiteral("1 \u6761\u76f4\u8fde"), 5000),
+             qPrintable(m_why));
+
+    // The DNS preset.
+    QVERIFY2(reveal(QStringLiteral("settings-dns")) && click(QStringLiteral("settings-dns")),
+             qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("settings-dns-preset-1"), QString(), QJsonValue::Undefined, 5000, true),
+             qPrintable(m_why));
+    QVERIFY2(shot(QStringLiteral("14-dns-dialog.png")), qPrintable(m_why));
+    QVERIFY2(click(QStringLiteral("settings-dns-preset-1")), qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("@nav"), QStringLiteral("modalCount"), 0, 5000), qPrintable(m_why));
+    // The closed dialog fades out over its barrier, which takes the taps meanwhile.
+    QTest::qWait(kModalFadeMs);
+    QVERIFY2(waitFor(QStringLiteral("settings-dns"), QStringLiteral("subtitle"), QJsonValue::Undefined, 100),
+             qPrintable(m_why));
+    QJsonValue value;
+    QVERIFY2(read(QStringLiteral("settings-dns"), QStringLiteral("subtitle"), &value), qPrintable(m_why));
+    QVERIFY2(value.toString().startsWith(QStringLiteral("Cloudflare DNS")), qPrintable(value.toString()));
+
+    // Logout lands on the sign-in form with the e-mail still filled in.
+    QVERIFY2(reveal(QStringLiteral("settings-logout")) && click(QStringLiteral("settings-logout")),
+             qPrintable(m_why));
+    QVERIFY2(waitFor(QStringLiteral("settings-logout-confirm"), QString(), QJsonValue::Undefined, 5000, true),
+             qPrintable(m_why));
+    QVERIFY2(shot(QStringLiteral("15-logout-dialog.png")), qPrintable(m_why));
+    QVERIFY2(click(QStringLiteral("settings-logout-confirm")), qPrintable(m_why));
+    QVERIFY2(waitForTopPage(QStringLiteral("login-screen"), 10000), qPrintable(m_why));
+    QVERIFY2(read(QStringLiteral("@nav"), QStringLiteral("depth"), &value), qPrintable(m_why));
+    QCOMPARE(value.toInt(), 1);
+    QVERIFY2(waitFor(QStringLiteral("login-email-input"), QStringLiteral("text"), kEmail, 5000),
+             qPrintable(m_why));
+    QVERIFY2(shot(QStringLiteral("16-signed-out.png")), qPrintable(m_why));
 }
 
 void MainRoadTest::closeTheWindow() {

@@ -80,7 +80,7 @@ class RoutingManagerTest : public QObject {
         Navigator::instance()->pushPage(routingRulesScreenUrl());
         waitIdle();
         QQuickItem* screen = item(QStringLiteral("routing-screen"));
-        return screen ? qobject_cast<RoutingRulesState*>(screen->property("rules").value<QObject*>())
+        return screen ? qobject_cast<RoutingRulesState*>(screen->property("state").value<QObject*>())
                       : nullptr;
     }
 

@@ -27,15 +27,17 @@ SurfaceCard {
                 initials: root.account ? root.account.initials : ""
             }
             ColumnLayout {
+                // Takes the room left; long texts are cut rather than widening the card.
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0
                 spacing: 3
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
                     AppText {
                         objectName: "settings-email"
-                        Layout.fillWidth: implicitWidth > parent.width - badge.implicitWidth - 8
-                        Layout.maximumWidth: parent.width - (badge.visible ? badge.implicitWidth + 8 : 0)
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: implicitWidth
                         text: root.account ? root.account.emailText : ""
                         size: 15; weight: 700
                         color: root.pal.text

@@ -10,7 +10,10 @@ import Quolva.Account
 // AccountSettingsState; this view only draws it.
 PageBackground {
     id: root
-    readonly property AccountSettingsState account: AccountSettingsState {}
+    readonly property AccountSettingsState state: AccountSettingsState {}
+    // What the views read: the state, or in the screenshots a stand-in with the
+    // same members.
+    property var account: state
     readonly property bool dark: Theme.dark
     readonly property var pal: Theme.palette
 

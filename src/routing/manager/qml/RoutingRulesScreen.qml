@@ -8,7 +8,10 @@ import Quolva.Routing
 // lists. Pushed as a page; every change is saved at once (RoutingRulesState).
 PageBackground {
     id: root
-    readonly property RoutingRulesState rules: RoutingRulesState {}
+    readonly property RoutingRulesState state: RoutingRulesState {}
+    // What the views read: the state, or in the screenshots a stand-in with the
+    // same members.
+    property var rules: state
     readonly property var pal: Theme.palette
 
     objectName: "routing-screen"
