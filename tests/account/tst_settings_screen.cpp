@@ -237,6 +237,28 @@ private Q_SLOTS:
                  2);
     }
 
+    // The column stops at 1120 px and stays centred; the card's reload button stays inside.
+    void windowSizes_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qreal>("columnWidth");
+        QTest::newRow("800x600") << 800 << 600 << qreal(800 - 48);
+        QTest::newRow("1920x1080") << 1920 << 1080 << qreal(1120);
+    }
+    void windowSizes() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qreal, columnWidth);
+        QVERIFY(openScreen(width, height));
+        QQuickItem* card = m_ui->item(QStringLiteral("settings-account-card"));
+        QCOMPARE(card->width(), columnWidth);
+        QCOMPARE(card->mapToScene(QPointF(0, 0)).x(), (width - columnWidth) / 2);
+        QQuickItem* reload = m_ui->item(QStringLiteral("settings-reload"));
+        const QPointF reloadRight = reload->mapToItem(card, QPointF(reload->width(), 0));
+        QVERIFY2(reloadRight.x() <= card->width(), qPrintable(QString::number(reloadRight.x())));
+        m_ui->saveShot(QStringLiteral("settings-window-%1x%2").arg(width).arg(height));
+    }
+
     void logoutKeepsTheFormFilled() {
         ToastLog toasts;
         QVERIFY(openScreen());
