@@ -379,6 +379,39 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/login"));
     }
 
+    void keyboardWalksTheFormInReadingOrder() {
+        AuthUi ui;
+        QVERIFY(ui.openLogin());
+        QTRY_VERIFY(ui.item(QStringLiteral("login-email-input"))->hasActiveFocus());
+        for (const char* name : {"login-password-input", "login-password-visibility", "login-forgot-password",
+                                 "login-submit", "login-register", "login-email-input"}) {
+            QTest::keyClick(&ui.view->window, Qt::Key_Tab);
+            QVERIFY2(ui.item(QString::fromLatin1(name))->hasActiveFocus(), name);
+        }
+
+        // The registration opens with its first field focused; Escape closes it and the
+        // sign-in form has the keyboard again.
+        ui.tap(QStringLiteral("login-register"));
+        ui.waitModalShown(QStringLiteral("register-screen"));
+        QTRY_VERIFY(ui.item(QStringLiteral("register-email-input"))->hasActiveFocus());
+        QTest::keyClick(&ui.view->window, Qt::Key_Escape);
+        QCOMPARE(Navigator::instance()->modalCount(), 0);
+        QTRY_VERIFY(!ui.item(QStringLiteral("register-screen")));
+        QVERIFY(ui.view->window.activeFocusItem());
+    }
+
+    void formIsACentredColumnInAWideWindow() {
+        AuthUi ui(1920, 1080);
+        QVERIFY(ui.openLogin());
+        QQuickItem* field = ui.item(QStringLiteral("login-email"));
+        QQuickItem* button = ui.item(QStringLiteral("login-submit"));
+        QCOMPARE(field->width(), 480.0);
+        QCOMPARE(button->width(), field->width()); // the button's edges are the fields' edges
+        const QPointF left = field->mapToScene(QPointF(0, 0));
+        QCOMPARE(left.x(), (1920 - 480) / 2.0);
+        QCOMPARE(button->mapToScene(QPointF(0, 0)).x(), left.x());
+    }
+
     void everyControlIsNamed() {
         AuthUi ui;
         QVERIFY(ui.openLogin());

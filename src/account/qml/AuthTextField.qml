@@ -122,5 +122,6 @@ Column {
         wrapMode: Text.WordWrap
     }
 
-    Component.onCompleted: if (firstField) input.forceActiveFocus()
+    // Later, once the page is in its place in the window (a page being pushed is not yet).
+    Component.onCompleted: if (firstField) Qt.callLater(() => input.forceActiveFocus())
 }

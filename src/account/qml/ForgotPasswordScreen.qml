@@ -7,6 +7,7 @@ import Quolva.Account
 // "Back to Login".
 PageBackground {
     id: root
+    maxContentWidth: 480
     readonly property var pal: Theme.palette
     readonly property ForgotPasswordModel form: ForgotPasswordModel {}
 

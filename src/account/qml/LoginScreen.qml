@@ -6,6 +6,7 @@ import Quolva.Account
 // the registration, which open as modal pages.
 PageBackground {
     id: root
+    maxContentWidth: 480
     readonly property var pal: Theme.palette
     readonly property LoginModel form: LoginModel {}
 

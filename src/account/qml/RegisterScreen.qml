@@ -7,6 +7,7 @@ import Quolva.Account
 // a successful registration and with "Log in now".
 PageBackground {
     id: root
+    maxContentWidth: 480
     readonly property var pal: Theme.palette
     readonly property RegisterModel form: RegisterModel {}
 

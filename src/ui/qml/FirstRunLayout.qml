@@ -4,11 +4,13 @@ import Quolva.Ui
 
 // The frame of the language and welcome screens: a centred scrolling area that
 // fills the free height (24 above, 16 below, content at least the visible height
-// less 40), then the footer; 24 of padding left and right, 20 at the bottom.
+// less 40), then the footer; 24 of padding left and right, 20 at the bottom. In a
+// wide window content and footer are a centred column of at most `maxContentWidth`.
 Rectangle {
     id: root
     default property alias content: centre.data
     property alias footer: footerHolder.data
+    property real maxContentWidth: 480
 
     color: Theme.palette.page
 
@@ -28,17 +30,16 @@ Rectangle {
         ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
         Column {
             id: centre
-            width: flick.width
+            width: Math.min(flick.width, root.maxContentWidth)
+            x: (flick.width - width) / 2
             y: 24 + Math.max(0, (flick.height - 40 - implicitHeight) / 2)
         }
     }
     Column {
         id: footerHolder
-        anchors.left: parent.left
-        anchors.right: parent.right
+        width: Math.min(parent.width - 48, root.maxContentWidth)
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
         anchors.bottomMargin: 20
     }
 }

@@ -4,11 +4,13 @@ import Quolva.Ui
 
 // The page layout of most screens: the page colour, the child padded by 24 with
 // a minimum height of the visible height less 18; scrollable pages scroll with 18
-// of space above, others sit in a box exactly that high.
+// of space above, others sit in a box exactly that high. With `maxContentWidth`
+// the child is a column no wider than that, centred in a wide window.
 Rectangle {
     id: root
     property bool scrollable: true
     property bool wrapper: false
+    property real maxContentWidth: 0 // 0: the full width
     default property alias content: holder.data
     readonly property real availableHeight: height
     readonly property real minContentHeight: Math.max(0, availableHeight - 18)
@@ -32,8 +34,11 @@ Rectangle {
             height: root.scrollable ? Math.max(root.minContentHeight, holder.implicitHeight + 48) : root.minContentHeight
             Item {
                 id: holder
-                anchors.fill: parent
-                anchors.margins: 24
+                readonly property real fullWidth: parent.width - 48
+                width: root.maxContentWidth > 0 ? Math.min(fullWidth, root.maxContentWidth) : fullWidth
+                height: parent.height - 48
+                x: (parent.width - width) / 2
+                y: 24
                 implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
             }
         }

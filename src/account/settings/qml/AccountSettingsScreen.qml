@@ -164,7 +164,7 @@ PageBackground {
                 objectName: "settings-logout"
                 Layout.fillWidth: true
                 Layout.topMargin: 24
-                implicitHeight: 52 + 12
+                implicitHeight: 52
                 radius: 26
                 action: () => root.account.openLogoutDialog()
                 Accessible.name: Texts.text("settingsLogout")

@@ -41,7 +41,7 @@ Item {
             font.pixelSize: 14
             font.weight: Font.Bold
             color: root.pal.text
-            placeholderTextColor: root.pal.hint
+            placeholderTextColor: root.pal.hintText
             selectByMouse: true
             Accessible.name: Texts.text("settingsCycle")
             background: Rectangle {

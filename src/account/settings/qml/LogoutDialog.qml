@@ -77,13 +77,13 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 22
-                spacing: 0
+                spacing: 12
                 ClickRegion {
                     id: cancel
                     objectName: "settings-logout-cancel"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 48 + 12
+                    implicitHeight: 48
                     radius: 14
                     action: () => Navigator.popSafely(root)
                     Accessible.name: Texts.text("settingsCancel")
@@ -105,7 +105,7 @@ Item {
                     objectName: "settings-logout-confirm"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 48 + 12
+                    implicitHeight: 48
                     radius: 14
                     action: () => Navigator.pop(true)
                     Accessible.name: Texts.text("settingsConfirm")

@@ -113,7 +113,7 @@ Item {
                         elide: Text.ElideRight
                         font.family: Theme.monoFamily
                         font.pixelSize: 13
-                        color: root.pal.hint
+                        color: root.pal.hintText
                     }
                 }
             }
@@ -130,13 +130,13 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 18
-                spacing: 0
+                spacing: 12
                 ClickRegion {
                     id: cancel
                     objectName: "routing-add-cancel"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 46 + 12
+                    implicitHeight: 46
                     radius: 14
                     action: () => Navigator.pop()
                     Accessible.name: Texts.text("homeCancel")
@@ -158,7 +158,7 @@ Item {
                     objectName: "routing-add-confirm"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
-                    implicitHeight: 46 + 12
+                    implicitHeight: 46
                     radius: 14
                     action: () => root.submit()
                     Accessible.name: Texts.text("routingAdd")
