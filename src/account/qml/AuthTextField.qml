@@ -122,6 +122,10 @@ Column {
         wrapMode: Text.WordWrap
     }
 
-    // Later, once the page is in its place in the window (a page being pushed is not yet).
-    Component.onCompleted: if (firstField) Qt.callLater(() => input.forceActiveFocus())
+    // Once the page is in its place in the window (a page being pushed is not yet).
+    Timer {
+        interval: 0
+        running: root.firstField
+        onTriggered: input.forceActiveFocus()
+    }
 }
