@@ -1,5 +1,6 @@
 // The load-balanced connection document of a large server list, with user rules
-// and "Optimize Routing": the heaviest build the dashboard starts.
+// and "Optimize Routing": the heaviest build the dashboard starts. At 100 to
+// 100,000 nodes; "per_node" is the cost of one node.
 
 #include "BenchMain.h"
 #include "ConnectionConfig.h"
@@ -76,11 +77,18 @@ void BM_LoadBalancedDocument(benchmark::State& state) {
         bytes = std::size_t(result.configJson.size());
         benchmark::DoNotOptimize(result.configJson.constData());
     }
-    state.counters["nodes"] = double(links.size());
     state.counters["document_bytes"] = double(bytes);
+    state.counters["per_node"] = benchmark::Counter(
+        double(links.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LoadBalancedDocument)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBalancedDocument)
+    ->ArgName("nodes")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NodeDocument(benchmark::State& state) {
     const QStringList links = serverLinks(4);

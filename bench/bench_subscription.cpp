@@ -1,4 +1,7 @@
-// Decoding and parsing a subscription of 10,000 share links, in each layer form.
+// Decoding and parsing a subscription of share links, in each layer form, at 100 to
+// 100,000 links; "per_link" is the cost of one link, so growth shows as it changes.
+//
+//   bench_subscription [--benchmark_filter=BM_DecodeSubscription/form:0/links:10000]
 #include "BenchMain.h"
 #include "ProxyOutbound.h"
 #include "ShareLink.h"
@@ -8,12 +11,11 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <benchmark/benchmark.h>
+#include <map>
 
 using namespace quolva;
 
 namespace {
-
-constexpr int kLinks = 10000;
 
 QString link(int i) {
     const QString n = QString::number(i);
@@ -54,13 +56,15 @@ QString link(int i) {
     }
 }
 
-QString plainList() {
-    static const QString list = [] {
+QString plainList(int links) {
+    static std::map<int, QString> lists;
+    QString& list = lists[links];
+    if (list.isEmpty()) {
         QStringList lines;
-        for (int i = 0; i < kLinks; ++i)
+        for (int i = 0; i < links; ++i)
             lines.append(link(i));
-        return lines.join(u'\n');
-    }();
+        list = lines.join(u'\n');
+    }
     return list;
 }
 
@@ -79,55 +83,64 @@ QString encipher(const QString& text) {
 
 enum Form { plain, base64Form, invisibleForm, invisibleCipher, invisibleCipherBase64 };
 
-QString content(Form form) {
+QString content(Form form, int links) {
+    const QString list = plainList(links);
     switch (form) {
     case plain:
-        return plainList();
+        return list;
     case base64Form:
-        return base64(plainList());
+        return base64(list);
     case invisibleForm:
-        return invisible(plainList());
+        return invisible(list);
     case invisibleCipher:
-        return invisible(encipher(plainList()));
+        return invisible(encipher(list));
     case invisibleCipherBase64:
-        return invisible(encipher(base64(plainList())));
+        return invisible(encipher(base64(list)));
     }
     return {};
 }
 
-void setLabel(benchmark::State& state, const QString& text) {
-    state.counters["links"] = kLinks;
+int linksOf(const benchmark::State& state) {
+    return int(state.range(1));
+}
+
+void setLabel(benchmark::State& state, const QString& text, int links) {
     state.counters["contentChars"] = double(text.size());
-    state.SetItemsProcessed(state.iterations() * kLinks);
+    state.counters["per_link"] = benchmark::Counter(
+        double(links), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * links);
 }
 
 // The whole decoding: layers, lines, parsing, entries.
 void BM_DecodeSubscription(benchmark::State& state) {
-    const QString text = content(Form(state.range(0)));
+    const int links = linksOf(state);
+    const QString text = content(Form(state.range(0)), links);
     qsizetype count = 0;
     for (auto _ : state) {
         const auto entries = decodeSubscriptionEntries(text);
         count = entries.size();
         benchmark::DoNotOptimize(entries);
     }
-    if (count != kLinks)
+    if (count != links)
         state.SkipWithError("not every link decoded");
-    setLabel(state, text);
+    setLabel(state, text, links);
 }
 
 // The layers alone.
 void BM_PeelLayers(benchmark::State& state) {
-    const QString text = content(Form(state.range(0)));
+    const int links = linksOf(state);
+    const QString text = content(Form(state.range(0)), links);
     for (auto _ : state) {
         const QString list = peelSubscriptionLayers(text);
         benchmark::DoNotOptimize(list);
     }
-    setLabel(state, text);
+    setLabel(state, text, links);
 }
 
-// Parsing the 10,000 links and writing each proxy outbound.
+// Parsing the links and writing each proxy outbound.
 void BM_ParseLinksAndOutbounds(benchmark::State& state) {
-    const QStringList lines = plainList().split(u'\n');
+    const int links = int(state.range(0));
+    const QStringList lines = plainList(links).split(u'\n');
     for (auto _ : state) {
         for (const QString& line : lines) {
             const auto node = parseShareLink(line);
@@ -135,20 +148,31 @@ void BM_ParseLinksAndOutbounds(benchmark::State& state) {
             benchmark::DoNotOptimize(outbound);
         }
     }
-    setLabel(state, plainList());
+    setLabel(state, plainList(links), links);
 }
 
-void forms(benchmark::internal::Benchmark* b) {
-    b->ArgName("form");
-    for (int form = plain; form <= invisibleCipherBase64; ++form)
-        b->Arg(form);
+constexpr int kSizes[] = {100, 1000, 10000, 100000};
+
+void formsAndSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"form", "links"});
+    for (int form = plain; form <= invisibleCipherBase64; ++form) {
+        for (int links : kSizes)
+            b->Args({form, links});
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("links");
+    for (int links : kSizes)
+        b->Arg(links);
     b->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
 
-BENCHMARK(BM_DecodeSubscription)->Apply(forms);
-BENCHMARK(BM_PeelLayers)->Apply(forms);
-BENCHMARK(BM_ParseLinksAndOutbounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSubscription)->Apply(formsAndSizes);
+BENCHMARK(BM_PeelLayers)->Apply(formsAndSizes);
+BENCHMARK(BM_ParseLinksAndOutbounds)->Apply(sizes);
 
 QUOLVA_BENCHMARK_MAIN()

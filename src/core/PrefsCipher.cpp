@@ -1,6 +1,7 @@
 #include "PrefsCipher.h"
 
 #include "DeploymentSettings.h"
+#include "StrictBase64.h"
 
 #include <QStringDecoder>
 #include <memory>
@@ -109,11 +110,10 @@ QString AesGcmCipher::encryptWithFreshIv(const QString& plain) const {
 }
 
 std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = decodeStrictBase64(stored.toLatin1());
     if (!decoded)
         return std::nullopt;
-    const QByteArray& data = decoded.decoded;
+    const QByteArray& data = *decoded;
     if (data.size() >= kIvLength + kTagLength) {
         if (auto plain = open(data.left(kIvLength), QByteArrayView(data).sliced(kIvLength)))
             return plain;
@@ -122,9 +122,8 @@ std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) cons
 }
 
 bool AesGcmCipher::isFixedIvForm(const QString& stored) const {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    return decoded && open(zeroIv(), decoded.decoded).has_value();
+    const auto decoded = decodeStrictBase64(stored.toLatin1());
+    return decoded && open(zeroIv(), *decoded).has_value();
 }
 
 QString AesGcmCipher::decrypt(const QString& stored) const {
@@ -167,13 +166,11 @@ QString decodeBase64UrlText(const QString& text) {
             return text;
     }
     const bool urlSafe = input.contains('-') || input.contains('_');
-    const auto options = (urlSafe ? QByteArray::Base64UrlEncoding : QByteArray::Base64Encoding) |
-                         QByteArray::AbortOnBase64DecodingErrors;
-    const auto decoded = QByteArray::fromBase64Encoding(input, options);
+    const auto decoded = decodeStrictBase64(input, urlSafe);
     if (!decoded)
         return text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString result = utf8.decode(decoded.decoded);
+    QString result = utf8.decode(*decoded);
     if (utf8.hasError())
         return text;
     return result;

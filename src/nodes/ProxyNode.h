@@ -4,6 +4,8 @@
 // parseShareLink (ShareLink.h); the proxy outbound comes from proxyOutbound
 // (ProxyOutbound.h).
 
+#include "SharedJsonSection.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -52,13 +54,13 @@ public:
     virtual int port() const = 0;
     virtual QString displayName() const = 0;
 
-    nlohmann::ordered_json socksInbound;      // tag "in_proxy"
-    nlohmann::ordered_json httpInbound;       // tag "in_http"
-    nlohmann::ordered_json log;               // loglevel "error"
-    nlohmann::ordered_json directOutbound;    // tag "direct"
-    nlohmann::ordered_json blackholeOutbound; // tag "blackhole"
-    nlohmann::ordered_json dns;               // servers 8.8.8.8, 8.8.4.4
-    nlohmann::ordered_json routing;           // domainStrategy "UseIp", no rules
+    SharedJsonSection socksInbound;      // tag "in_proxy"
+    SharedJsonSection httpInbound;       // tag "in_http"
+    SharedJsonSection log;               // loglevel "error"
+    SharedJsonSection directOutbound;    // tag "direct"
+    SharedJsonSection blackholeOutbound; // tag "blackhole"
+    SharedJsonSection dns;               // servers 8.8.8.8, 8.8.4.4
+    SharedJsonSection routing;           // domainStrategy "UseIp", no rules
 
     // The transport and security part in the core's shape, starting from
     // streamSettingsSkeleton() and filled by applyTransportSettings and

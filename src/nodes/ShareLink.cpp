@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QStringDecoder>
 #include <QUrl>
+#include <StrictBase64.h>
 #include <array>
+#include <initializer_list>
 #include <limits>
 
 namespace quolva {
@@ -81,6 +83,27 @@ Json toJsonArray(const QStringList& items) {
 const Json* member(const Json& object, const char* name) {
     const auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
+}
+
+bool isOneOf(const std::string& key, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (key == name)
+            return true;
+    }
+    return false;
+}
+
+// Removes the named members in one pass, keeping the others in their order (one
+// erase at a time would shift the rest of the object for each name).
+void eraseMembers(Json& object, std::initializer_list<const char*> names) {
+    auto& members = object.get_ref<Json::object_t&>();
+    Json::object_t kept;
+    kept.reserve(members.size());
+    for (auto& [key, value] : members) {
+        if (!isOneOf(key, names))
+            kept.emplace_back(key, std::move(value));
+    }
+    members.swap(kept);
 }
 
 // The query parameters (vless, trojan, ss) that carry the transport and security.
@@ -487,9 +510,8 @@ Json streamSettingsSkeleton() {
 QString applyTransportSettings(NodeConfig& node, const TransportOptions& options) {
     try {
         Json& stream = node.streamSettings;
-        for (const char* key : {"tcpSettings", "wsSettings", "httpSettings", "grpcSettings", "kcpSettings",
-                                "quicSettings", "httpupgradeSettings", "splithttpSettings", "xhttpSettings"})
-            stream.erase(key);
+        eraseMembers(stream, {"tcpSettings", "wsSettings", "httpSettings", "grpcSettings", "kcpSettings",
+                              "quicSettings", "httpupgradeSettings", "splithttpSettings", "xhttpSettings"});
         stream["network"] = jsonText(options.network);
 
         const QString host = options.host.value_or(QString()).trimmed();
@@ -569,8 +591,7 @@ QString applyTransportSettings(NodeConfig& node, const TransportOptions& options
 
 void applyStreamSecurity(NodeConfig& node, const StreamSecurityOptions& options) {
     Json& stream = node.streamSettings;
-    stream.erase("tlsSettings");
-    stream.erase("realitySettings");
+    eraseMembers(stream, {"tlsSettings", "realitySettings"});
     if (options.security.isEmpty()) {
         stream["security"] = "none";
         return;
@@ -614,11 +635,11 @@ QString base64UrlDecodeText(const QString& text) {
     input.replace('-', '+').replace('_', '/');
     while (input.size() % 4 != 0)
         input.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(input, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = decodeStrictBase64(input);
     if (!decoded)
         fail(kInvalid);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString result = utf8.decode(decoded.decoded);
+    QString result = utf8.decode(*decoded);
     if (utf8.hasError())
         fail(kInvalid);
     return result;

@@ -6,6 +6,7 @@
 #include <PrefsCipher.h>
 #include <QByteArray>
 #include <QStringDecoder>
+#include <StrictBase64.h>
 #include <array>
 #include <memory>
 #include <openssl/evp.h>
@@ -51,6 +52,18 @@ std::vector<char32_t> codePoints(const QString& text) {
     return points;
 }
 
+qsizetype codePointCount(const QString& text) {
+    qsizetype count = text.size();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --count;
+            ++i;
+        }
+    }
+    return count;
+}
+
 const InvisibleAlphabet& alphabetFor(const QString& alphabetBase64) {
     // Decoded once per alphabet text; the deployment's alphabet never changes in a run.
     thread_local std::unique_ptr<InvisibleAlphabet> cached;
@@ -75,15 +88,14 @@ const InvisibleAlphabet& alphabetFor(const QString& alphabetBase64) {
 }
 
 std::optional<QByteArray> decryptBytes(const QString& text, const QString& passphrase) {
-    const auto decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     for (QChar c : text) {
         if (c.unicode() > 0x7f)
             return std::nullopt;
     }
+    const auto decoded = decodeStrictBase64(text.toLatin1());
     if (!decoded)
         return std::nullopt;
-    const QByteArray& data = decoded.decoded;
+    const QByteArray& data = *decoded;
     const qsizetype cipherLength = data.size() - kIvLength;
     if (cipherLength <= 0 || cipherLength % 16 != 0)
         return std::nullopt;
@@ -182,18 +194,31 @@ QString decodeInvisibleText(const QString& text, const QString& alphabetBase64) 
     if (alphabet.count < 16)
         throw SubscriptionFormatError(
             QStringLiteral("Bảng visible không đủ 16 ký tự (len=%1).").arg(alphabet.count));
-    const auto points = codePoints(text);
-    if (points.size() % 2 != 0)
+    const qsizetype pointCount = codePointCount(text);
+    if (pointCount % 2 != 0)
         throw SubscriptionFormatError(QStringLiteral("Chuỗi mã hoá không hợp lệ (độ dài rune lẻ)."));
-    QByteArray bytes;
-    bytes.reserve(qsizetype(points.size() / 2));
-    for (std::size_t i = 0; i < points.size(); i += 2) {
-        const int high = alphabet.valueOf(points[i]);
-        const int low = alphabet.valueOf(points[i + 1]);
+    // Straight from the UTF-16 text into a buffer of the final size: a list of code
+    // points or a growing array would cost more than the decoding itself.
+    QByteArray bytes(pointCount / 2, Qt::Uninitialized);
+    char* out = bytes.data();
+    const QChar* in = text.constData();
+    const QChar* const end = in + text.size();
+    const auto nextValue = [&alphabet, &in, end] {
+        char32_t cp = in->unicode();
+        if (in->isHighSurrogate() && in + 1 < end && in[1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(in[0], in[1]);
+            ++in;
+        }
+        ++in;
+        return alphabet.valueOf(cp);
+    };
+    for (qsizetype i = 0; i < pointCount; i += 2) {
+        const int high = nextValue();
+        const int low = nextValue();
         if (high < 0 || low < 0)
             throw SubscriptionFormatError(
                 QStringLiteral("Gặp ký tự không thuộc bảng visible tại vị trí %1.").arg(qulonglong(i)));
-        bytes.append(char(high * 16 + low));
+        *out++ = char(high * 16 + low);
     }
     const auto decoded = strictUtf8(bytes);
     if (!decoded)
@@ -267,15 +292,22 @@ QCoro::Task<bool> decodeSubscriptionNodes(const QString& content, std::function<
 }
 
 std::optional<QString> countryCodeFromFlag(const QString& text) {
-    const auto points = codePoints(text);
     const auto isIndicator = [](char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; };
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        if (isIndicator(points[i]) && isIndicator(points[i + 1])) {
+    char32_t previous = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (isIndicator(previous) && isIndicator(cp)) {
             QString code;
-            code.append(QChar(char16_t(points[i] - 0x1F1A5)));
-            code.append(QChar(char16_t(points[i + 1] - 0x1F1A5)));
+            code.append(QChar(char16_t(previous - 0x1F1A5)));
+            code.append(QChar(char16_t(cp - 0x1F1A5)));
             return code;
         }
+        previous = cp;
     }
     return std::nullopt;
 }

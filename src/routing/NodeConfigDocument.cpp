@@ -44,11 +44,12 @@ Json assembleConfigRoot(const NodeConfig& node) {
     Json root = Json::object();
     root["stats"] = Json::object();
     root["policy"] = policySection();
-    root["log"] = node.log;
-    root["inbounds"] = Json::array({node.socksInbound, node.httpInbound});
-    root["outbounds"] = Json::array({proxyOutbound(node), node.directOutbound, node.blackholeOutbound});
-    root["dns"] = node.dns;
-    root["routing"] = node.routing;
+    root["log"] = node.log.value();
+    root["inbounds"] = Json::array({node.socksInbound.value(), node.httpInbound.value()});
+    root["outbounds"] =
+        Json::array({proxyOutbound(node), node.directOutbound.value(), node.blackholeOutbound.value()});
+    root["dns"] = node.dns.value();
+    root["routing"] = node.routing.value();
     return root;
 }
 
