@@ -151,19 +151,21 @@ bool hasText(const std::optional<QString>& text) {
     return text && !text->isEmpty();
 }
 
-std::unique_ptr<NodeConfig> parseVless(const QString& link) {
+std::unique_ptr<NodeConfig> parseVless(const QString& link, ShareLinkDetail detail) {
     auto node = parseUrlNode<VlessNodeConfig>(link, "vless://");
     if (node->url.host.isEmpty() || !hasText(node->url.userInfo))
         fail(QStringLiteral("url is invalid: vless missing host or id"));
-    applyQueryTransportAndSecurity(*node, QString());
+    if (detail == ShareLinkDetail::full)
+        applyQueryTransportAndSecurity(*node, QString());
     return node;
 }
 
-std::unique_ptr<NodeConfig> parseTrojan(const QString& link) {
+std::unique_ptr<NodeConfig> parseTrojan(const QString& link, ShareLinkDetail detail) {
     auto node = parseUrlNode<TrojanNodeConfig>(link, "trojan://");
     if (node->url.host.isEmpty() || !hasText(node->url.userInfo))
         fail(QStringLiteral("url is invalid: trojan missing host or password"));
-    applyQueryTransportAndSecurity(*node, QStringLiteral("tls"));
+    if (detail == ShareLinkDetail::full)
+        applyQueryTransportAndSecurity(*node, QStringLiteral("tls"));
     node->flow = node->url.queryParameter(QStringLiteral("flow"), QString());
     return node;
 }
@@ -217,7 +219,7 @@ std::optional<QString> expandWholeBase64Authority(const QString& link) {
     return expanded;
 }
 
-std::unique_ptr<NodeConfig> parseShadowsocks(const QString& link) {
+std::unique_ptr<NodeConfig> parseShadowsocks(const QString& link, ShareLinkDetail detail) {
     auto node = parseUrlNode<ShadowsocksNodeConfig>(link, "ss://",
                                                     expandWholeBase64Authority(link).value_or(QString()));
     if (node->url.userInfo) {
@@ -240,7 +242,7 @@ std::unique_ptr<NodeConfig> parseShadowsocks(const QString& link) {
             }
         }
     }
-    if (!node->url.queryParameters.isEmpty())
+    if (detail == ShareLinkDetail::full && !node->url.queryParameters.isEmpty())
         applyQueryTransportAndSecurity(*node, QString());
     const bool passwordOptional =
         node->method == QLatin1String("none") || node->method == QLatin1String("plain");
@@ -313,7 +315,7 @@ std::unique_ptr<NodeConfig> parseHysteriaNode(const QString& link, const char* p
     return node;
 }
 
-std::unique_ptr<NodeConfig> parseVmess(const QString& link) {
+std::unique_ptr<NodeConfig> parseVmess(const QString& link, ShareLinkDetail detail) {
     auto node = std::make_unique<VmessNodeConfig>(link);
     if (!link.startsWith(QLatin1String("vmess://")))
         fail(kInvalid);
@@ -330,6 +332,8 @@ std::unique_ptr<NodeConfig> parseVmess(const QString& link) {
     const Json& o = node->object;
     if (joinListOrText(member(o, "add")).isEmpty() || joinListOrText(member(o, "id")).isEmpty())
         fail(QStringLiteral("url is invalid: vmess missing address or id"));
+    if (detail == ShareLinkDetail::identity)
+        return node;
 
     TransportOptions transport;
     transport.network = joinListOrText(member(o, "net"), QStringLiteral("tcp"));
@@ -702,17 +706,17 @@ bool isShadowsocksMethod(const QString& method) {
     return false;
 }
 
-std::unique_ptr<NodeConfig> parseShareLink(const QString& link) {
+std::unique_ptr<NodeConfig> parseShareLink(const QString& link, ShareLinkDetail detail) {
     const qsizetype separator = link.indexOf(QLatin1String("://"));
     const QString scheme = (separator >= 0 ? link.left(separator) : link).toLower();
     if (scheme == QLatin1String("vmess"))
-        return parseVmess(link);
+        return parseVmess(link, detail);
     if (scheme == QLatin1String("vless"))
-        return parseVless(link);
+        return parseVless(link, detail);
     if (scheme == QLatin1String("trojan"))
-        return parseTrojan(link);
+        return parseTrojan(link, detail);
     if (scheme == QLatin1String("ss"))
-        return parseShadowsocks(link);
+        return parseShadowsocks(link, detail);
     if (scheme == QLatin1String("socks"))
         return parseCredentialNode<SocksNodeConfig>(link, "socks://",
                                                     QStringLiteral("url is invalid: socks credentials"));

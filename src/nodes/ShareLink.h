@@ -19,8 +19,14 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
+// How much of a node to build. `identity` accepts and refuses exactly the links
+// `full` does and gives the same host, port and name, but leaves streamSettings at
+// the skeleton: a subscription's list needs no transport until a node is used.
+enum class ShareLinkDetail { full, identity };
+
 // The node of the kind the link's scheme names. Throws InvalidShareLink.
-std::unique_ptr<NodeConfig> parseShareLink(const QString& link);
+std::unique_ptr<NodeConfig> parseShareLink(const QString& link,
+                                           ShareLinkDetail detail = ShareLinkDetail::full);
 
 // The generic URL split of a link; none when it does not parse.
 std::optional<ShareLinkUrl> parseShareLinkUrl(const QString& link);

@@ -261,7 +261,7 @@ QList<ServerEntry> decodeSubscriptionEntries(const QString& content) {
     QList<ServerEntry> entries;
     for (const QString& line : subscriptionLines(peelSubscriptionLayers(content))) {
         try {
-            const auto node = parseShareLink(line);
+            const auto node = parseShareLink(line, ShareLinkDetail::identity);
             const QString name = node->displayName();
             ServerEntry entry;
             entry.flag = countryCodeFromName(name);

@@ -56,6 +56,11 @@ void checkFixtureRow(const QString& caseJson) {
         QCOMPARE(node->port(), row["port"].get<int>());
     if (row.contains("displayName"))
         QCOMPARE(node->displayName(), QString::fromStdString(row["displayName"].get<std::string>()));
+    // The list's light parse names the same server.
+    const auto identity = parseShareLink(linkOf(row), ShareLinkDetail::identity);
+    QCOMPARE(identity->host(), node->host());
+    QCOMPARE(identity->port(), node->port());
+    QCOMPARE(identity->displayName(), node->displayName());
     const Json streamBefore = node->streamSettings;
     const Json outbound = proxyOutbound(*node);
     // Text comparison: member order counts, and a mismatch shows where.
@@ -63,9 +68,9 @@ void checkFixtureRow(const QString& caseJson) {
     QVERIFY(node->streamSettings == streamBefore);
 }
 
-QString errorOf(const QString& link) {
+QString errorOf(const QString& link, ShareLinkDetail detail = ShareLinkDetail::full) {
     try {
-        parseShareLink(link);
+        parseShareLink(link, detail);
     } catch (const InvalidShareLink& e) {
         return e.message();
     }
@@ -206,6 +211,7 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QFETCH(QString, message);
         QCOMPARE(errorOf(link), message);
+        QCOMPARE(errorOf(link, ShareLinkDetail::identity), message);
     }
 
     void shadowsocksBase64AndPlainUserInfoAgree() {
