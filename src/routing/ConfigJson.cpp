@@ -28,24 +28,35 @@ Json dnsSectionForPreset() {
 }
 
 Json dropNullValues(const Json& value) {
+    return dropNullValues(Json(value));
+}
+
+// The kept members are reserved up front: a growing object copies its members
+// (their keys are const, so a move is not noexcept), children and all.
+Json dropNullValues(Json&& value) {
     if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
         Json out = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            Json cleaned = dropNullValues(it.value());
-            if (!cleaned.is_null())
-                out[it.key()] = std::move(cleaned);
+        auto& kept = out.get_ref<Json::object_t&>();
+        kept.reserve(members.size());
+        for (auto& [key, member] : members) {
+            if (!member.is_null())
+                kept.emplace_back(key, dropNullValues(std::move(member)));
         }
         return out;
     }
     if (value.is_array()) {
+        auto& items = value.get_ref<Json::array_t&>();
         Json out = Json::array();
-        for (const Json& item : value) {
+        auto& kept = out.get_ref<Json::array_t&>();
+        kept.reserve(items.size());
+        for (Json& item : items) {
             if (!item.is_null())
-                out.push_back(dropNullValues(item));
+                kept.push_back(dropNullValues(std::move(item)));
         }
         return out;
     }
-    return value;
+    return std::move(value);
 }
 
 bool isJsonText(const QString& text) {

@@ -42,6 +42,7 @@ Json policySection() {
 
 Json assembleConfigRoot(const NodeConfig& node) {
     Json root = Json::object();
+    root.get_ref<Json::object_t&>().reserve(7); // see dropNullValues
     root["stats"] = Json::object();
     root["policy"] = policySection();
     root["log"] = node.log.value();

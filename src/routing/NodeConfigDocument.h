@@ -44,6 +44,8 @@ QString encodeNodeConfig(const NodeConfig& node);
 
 // A copy without null members or items, at every depth; empty objects and lists stay.
 nlohmann::ordered_json dropNullValues(const nlohmann::ordered_json& value);
+// The same, taking the value's members instead of copying them.
+nlohmann::ordered_json dropNullValues(nlohmann::ordered_json&& value);
 // True when the text decodes as any JSON value.
 bool isJsonText(const QString& text);
 
