@@ -43,6 +43,8 @@ void perEntry(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgName("entries")->Arg(100)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+    // The reload runs on a worker thread: wall time is the figure.
+    b->UseRealTime();
 }
 
 void BM_ReloadServerList(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "PlatformStore.h"
 
+#include "FlatJsonObject.h"
 #include "OutsideJson.h"
 
 #include <QDateTime>
@@ -39,7 +40,10 @@ StoreFile readStoreFile(const QString& path) {
         return {StoreFile::State::unreadable, {}};
     if (bytes.trimmed().isEmpty())
         return {};
-    Json doc = parseOutsideJson(bytes);
+    // The store's own files take the fast road; anything else, the parsing seam.
+    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
+    auto flat = parseFlatJsonObject(text);
+    Json doc = flat ? std::move(*flat) : parseOutsideJson(text);
     if (!doc.is_object())
         return {StoreFile::State::damaged, {}};
     return {StoreFile::State::ok, std::move(doc)};
@@ -47,7 +51,7 @@ StoreFile readStoreFile(const QString& path) {
 
 QVariant toVariant(const Json& value) {
     if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
+        return QString::fromStdString(value.get_ref<const std::string&>());
     if (value.is_boolean())
         return value.get<bool>();
     if (value.is_number_integer())
