@@ -101,17 +101,21 @@ private:
         return true;
     }
 
-    // Integers of up to 18 digits, without a leading zero or "-0".
+    // Integers of up to 18 digits (they fit without overflow), without a leading
+    // zero or "-0".
     std::optional<Json> integer() {
+        constexpr std::size_t kMaxDigits = 18;
         const bool negative = take('-');
         const std::size_t start = m_pos;
         std::int64_t value = 0;
         while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
+            if (m_pos - start == kMaxDigits)
+                return std::nullopt;
             value = value * 10 + (m_text[m_pos] - '0');
             ++m_pos;
         }
         const std::size_t digits = m_pos - start;
-        if (digits == 0 || digits > 18 || (m_text[start] == '0' && (digits > 1 || negative)))
+        if (digits == 0 || (m_text[start] == '0' && (digits > 1 || negative)))
             return std::nullopt;
         if (m_pos < m_text.size() && (m_text[m_pos] == '.' || m_text[m_pos] == 'e' || m_text[m_pos] == 'E'))
             return std::nullopt;
