@@ -79,9 +79,12 @@ links = [
     + f"@127.0.0.1:{ss}#" + urllib.parse.quote("\U0001F1FB\U0001F1F3 Ha Noi Shadowsocks"),
 ]
 open(out, "w").write("\n".join(links) + "\n")
+# The account's second subscription: the shadowsocks server alone.
+open(out.replace("links.txt", "links-second.txt"), "w").write(links[2] + "\n")
 PY
 
 "$bin/fake-backend" --port "$backend_port" --out "$ca_dir" --links "$state/links.txt" \
+  --second-links "$state/links-second.txt" \
   --email "$demo_email" --password "$demo_password" >"$state/backend.log" 2>&1 & pids+=($!)
 for _ in $(seq 100); do
   grep -q 'listening' "$state/backend.log" 2>/dev/null && break

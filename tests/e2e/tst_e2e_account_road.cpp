@@ -1,5 +1,6 @@
 // The account's roads in a real X window against the demo service: after the
-// sign-in with the demo account, the settings screen opens the devices screen,
+// sign-in with the demo account, the settings screen opens the switch-plan sheet
+// and switches to the second subscription; then it opens the devices screen,
 // the demo machine's row says "This device", another device is removed, then this
 // machine is removed and the app lands on the sign-in screen. Each step leaves a
 // PNG of the window in <build>/e2e-account-shots/.
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void signIn();
+    void switchPlanFromSettings();
     void devicesFromSettings();
     void removeAnotherDevice();
     void removeThisMachine();
@@ -70,11 +72,32 @@ void AccountRoadTest::signIn() {
     QVERIFY2(s.shot(QStringLiteral("01-dashboard.png")), qPrintable(s.why()));
 }
 
-void AccountRoadTest::devicesFromSettings() {
+void AccountRoadTest::switchPlanFromSettings() {
     AppSession& s = m_session;
     QVERIFY2(s.click(QStringLiteral("dashboard-menu")), qPrintable(s.why()));
     QVERIFY2(s.waitForTopPage(QStringLiteral("settings-screen"), 10000), qPrintable(s.why()));
     QVERIFY2(s.shot(QStringLiteral("02-settings.png")), qPrintable(s.why()));
+    QVERIFY2(s.revealAndClick(QStringLiteral("settings-switch-plan")), qPrintable(s.why()));
+    QVERIFY2(s.waitForShown(QStringLiteral("switchPlan-row-1-switch"), 20000), qPrintable(s.why()));
+    QVERIFY2(s.shot(QStringLiteral("02a-switch-plan-sheet.png")), qPrintable(s.why()));
+    // The second subscription serves the shadowsocks server alone.
+    QVERIFY2(s.revealAndClick(QStringLiteral("switchPlan-row-1-switch")), qPrintable(s.why()));
+    QVERIFY2(s.waitForShown(QStringLiteral("switchPlan-sheet"), 20000, false), qPrintable(s.why()));
+    QVERIFY2(s.shot(QStringLiteral("02b-switched.png")), qPrintable(s.why()));
+    QVERIFY2(s.revealAndClick(QStringLiteral("settings-back")), qPrintable(s.why()));
+    QVERIFY2(s.waitForTopPage(QStringLiteral("dashboard-screen"), 10000), qPrintable(s.why()));
+    // A known fault: the settings screen rebuilds itself after the switch, but the
+    // dashboard keeps the servers of the previous subscription.
+    QEXPECT_FAIL("", "the dashboard does not reload its servers after a switch from settings", Continue);
+    QVERIFY2(s.waitFor(QStringLiteral("dashboard-screen"), QStringLiteral("dashboard.serverCount"), 1, 15000),
+             qPrintable(s.why()));
+    QVERIFY2(s.shot(QStringLiteral("02c-dashboard-after-switch.png")), qPrintable(s.why()));
+}
+
+void AccountRoadTest::devicesFromSettings() {
+    AppSession& s = m_session;
+    QVERIFY2(s.click(QStringLiteral("dashboard-menu")), qPrintable(s.why()));
+    QVERIFY2(s.waitForTopPage(QStringLiteral("settings-screen"), 10000), qPrintable(s.why()));
 
     QVERIFY2(s.click(QStringLiteral("settings-devices")), qPrintable(s.why()));
     QVERIFY2(s.waitForTopPage(QStringLiteral("devices-screen"), 10000), qPrintable(s.why()));

@@ -362,9 +362,12 @@ void FakeBackend::installDefaultRoutes() {
     };
     const auto subscription = [this](int id) {
         const bool first = id != 2;
+        const QString& token = first || m_account.secondSubscriptionToken.isEmpty()
+                                   ? m_account.subscriptionToken
+                                   : m_account.secondSubscriptionToken;
         return json{
             {"plan_id", first ? 15 : 3},
-            {"token", m_account.subscriptionToken.toStdString()},
+            {"token", token.toStdString()},
             {"expired_at", nowSeconds() + (first ? 30 : 90) * 86400},
             {"u", 1048576},
             {"d", 10485760},
@@ -380,7 +383,7 @@ void FakeBackend::installDefaultRoutes() {
               {"device_limit", first ? 5 : 2}}},
             {"subscribe_url",
              ((m_account.subscriptionOrigin.isEmpty() ? baseUrl() : m_account.subscriptionOrigin) +
-              QStringLiteral("/api/v1/client/subscribe?token=") + m_account.subscriptionToken)
+              QStringLiteral("/api/v1/client/subscribe?token=") + token)
                  .toStdString()},
             {"subscription_id", first ? 1 : 2},
             {"alive_ip", 1},
@@ -519,10 +522,14 @@ void FakeBackend::installDefaultRoutes() {
          }},
         {"GET", QStringLiteral("api/v1/client/subscribe"),
          [this](const RecordedRequest& request) {
-             if (request.queryValue(QStringLiteral("token")) != m_account.subscriptionToken)
+             const std::optional<QString> token = request.queryValue(QStringLiteral("token"));
+             const bool second =
+                 !m_account.secondSubscriptionToken.isEmpty() && token == m_account.secondSubscriptionToken;
+             if (token != m_account.subscriptionToken && !second)
                  return FakeAnswer::error(403, QStringLiteral("token is error"));
-             FakeAnswer answer = FakeAnswer::text(
-                 layeredSubscription(m_account.subscriptionList, m_account.subscriptionLayers).toUtf8());
+             const QString& list = second ? m_account.secondSubscriptionList : m_account.subscriptionList;
+             FakeAnswer answer =
+                 FakeAnswer::text(layeredSubscription(list, m_account.subscriptionLayers).toUtf8());
              answer.headers.append({QByteArray("Subscription-Userinfo"),
                                     QByteArray("upload=1048576; download=10485760; total=107374182400")});
              return answer;

@@ -81,6 +81,10 @@ struct FakeAccount {
                        "?encryption=none&security=none&type=tcp#Test%20VLESS\n"
                        "trojan://fake-password@127.0.0.1:20444?security=tls&sni=localhost#Test%20Trojan\n");
     SubscriptionLayers subscriptionLayers;
+    // The second subscription's own token and share links; while the token is empty
+    // it serves the first one's.
+    QString secondSubscriptionToken;
+    QString secondSubscriptionList;
     bool captchaEnabled = false;
     // The devices logged in to the account, as the device list answers them.
     QList<nlohmann::ordered_json> devices;

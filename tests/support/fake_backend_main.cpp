@@ -1,5 +1,6 @@
 // Runs the fake backend on its own, for the demo:
-//   fake-backend [--port 8443] [--out <folder>] [--links <file>] [--email <e>] [--password <p>]
+//   fake-backend [--port 8443] [--out <folder>] [--links <file>] [--second-links <file>]
+//                [--email <e>] [--password <p>]
 // The folder (by default share/fake-backend beside the program) keeps the test CA
 // (ca.pem, ca-key.pem) between runs, so a client that trusts ca.pem keeps trusting the
 // server. With the default folder, the deployment setting
@@ -30,6 +31,10 @@ int main(int argc, char* argv[]) {
         QStringLiteral("links"),
         QStringLiteral("File of share links (one per line) the subscription serves."),
         QStringLiteral("file"));
+    const QCommandLineOption secondLinksOption(
+        QStringLiteral("second-links"),
+        QStringLiteral("File of share links the account's second subscription serves."),
+        QStringLiteral("file"));
     const QCommandLineOption emailOption(QStringLiteral("email"), QStringLiteral("The account's e-mail."),
                                          QStringLiteral("email"));
     const QCommandLineOption passwordOption(
@@ -37,6 +42,7 @@ int main(int argc, char* argv[]) {
     parser.addOption(portOption);
     parser.addOption(outOption);
     parser.addOption(linksOption);
+    parser.addOption(secondLinksOption);
     parser.addOption(emailOption);
     parser.addOption(passwordOption);
     parser.process(app);
@@ -59,13 +65,22 @@ int main(int argc, char* argv[]) {
     quolva::test::FakeBackend::Options options;
     options.authority = &authority;
     quolva::test::FakeBackend backend(options);
-    if (parser.isSet(linksOption)) {
-        QFile links(parser.value(linksOption));
+    const auto readLinks = [&parser](const QCommandLineOption& option, QString& list) {
+        QFile links(parser.value(option));
         if (!links.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "fake-backend: cannot read %s\n", qPrintable(links.fileName()));
-            return 2;
+            return false;
         }
-        backend.account().subscriptionList = QString::fromUtf8(links.readAll());
+        list = QString::fromUtf8(links.readAll());
+        return true;
+    };
+    if (parser.isSet(linksOption) && !readLinks(linksOption, backend.account().subscriptionList))
+        return 2;
+    if (parser.isSet(secondLinksOption)) {
+        if (!readLinks(secondLinksOption, backend.account().secondSubscriptionList))
+            return 2;
+        backend.account().secondSubscriptionToken =
+            backend.account().subscriptionToken + QStringLiteral("-2");
     }
     if (parser.isSet(emailOption))
         backend.account().email = parser.value(emailOption);
