@@ -1,5 +1,7 @@
 #include "AppRoutes.h"
 
+#include "AppUpdateCheck.h"
+#include "AppUpdateScreen.h"
 #include "DashboardServices.h"
 #include "WebPageRoute.h"
 
@@ -53,6 +55,7 @@ void registerAppRoutes() {
     for (const AppRoute& route : appRoutes())
         nav->registerRoute(route.path, route.page, route.serve);
     registerAppPages();
+    registerAppUpdateCheck();
 }
 
 void registerAppPages() {
@@ -60,6 +63,13 @@ void registerAppPages() {
     DashboardServices& services = dashboardServices();
     services.serverListScreen = pages.serverListScreen;
     services.planPurchaseSheet = pages.planPurchaseSheet;
+}
+
+void registerAppUpdateCheck() {
+    dashboardServices().checkAppUpdate = [](DashboardServices::BeforeInstall onBeforeInstall) {
+        checkAppUpdate(std::move(onBeforeInstall));
+    };
+    appUpdateCheckServices().openUpdateScreen = openAppUpdateScreen;
 }
 
 } // namespace quolva

@@ -35,8 +35,10 @@ struct AppPages {
 AppPages appPages();
 
 // Creates the router and registers every route of the table, and hands the
-// dashboard its pages (registerAppPages).
+// dashboard its pages (registerAppPages) and the app update check
+// (registerAppUpdateCheck: the dashboard's refresh runs it, and it opens the update screen).
 void registerAppRoutes();
 void registerAppPages();
+void registerAppUpdateCheck();
 
 } // namespace quolva

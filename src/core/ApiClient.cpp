@@ -158,7 +158,22 @@ QString timeoutText(ApiErrorKind kind) {
     }
 }
 
-// A failure before any answer arrived. Qt's texts for these name at most the host.
+// Whether Qt's error code only restates the HTTP status of an answer that arrived whole.
+bool onlyRestatesStatus(QNetworkReply::NetworkError code) {
+    return code == QNetworkReply::NoError || code == QNetworkReply::ProtocolInvalidOperationError ||
+           (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
+           (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
+struct DeleteLater {
+    void operator()(QObject* object) const {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+} // namespace
+
 ApiError transportError(QNetworkReply::NetworkError code, const QString& text) {
     ApiError error;
     error.message = text;
@@ -205,22 +220,6 @@ ApiError transportError(QNetworkReply::NetworkError code, const QString& text) {
     }
     return error;
 }
-
-// Whether Qt's error code only restates the HTTP status of an answer that arrived whole.
-bool onlyRestatesStatus(QNetworkReply::NetworkError code) {
-    return code == QNetworkReply::NoError || code == QNetworkReply::ProtocolInvalidOperationError ||
-           (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
-           (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
-}
-
-struct DeleteLater {
-    void operator()(QObject* object) const {
-        if (object)
-            object->deleteLater();
-    }
-};
-
-} // namespace
 
 ApiError ApiError::other(ApiErrorCause cause, QString message) {
     ApiError error;

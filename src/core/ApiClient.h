@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
@@ -106,6 +107,10 @@ public:
 private:
     std::variant<ApiResponse, ApiError> m_value;
 };
+
+// A transfer that ended before any answer arrived, with Qt's error code and text, as the
+// failure of an HTTP client (Qt's texts for these name at most the host).
+ApiError transportError(QNetworkReply::NetworkError code, const QString& text);
 
 // Query parameters in the order given; values are sent percent-encoded ('+' included).
 using ApiQuery = QList<std::pair<QString, QString>>;

@@ -2,28 +2,12 @@
 
 #include "BackendEndpoints.h"
 #include "CoreLibrary.h"
-#include "Navigator.h"
 #include "SubscriptionInfoService.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
 namespace quolva {
-
-namespace {
-
-// Until the update check is part of the build: says so once per run, as the real
-// check opens its screen at most once per run.
-void missingAppUpdateCheck(DashboardServices::BeforeInstall) {
-    static bool shown = false;
-    if (shown)
-        return;
-    shown = true;
-    Navigator::instance()->openMessagePage(missingScreenTitle(QStringLiteral("App update check")),
-                                           missingScreenText(QStringLiteral("app update check")));
-}
-
-} // namespace
 
 QString missingScreenTitle(const QString& what) {
     return what;
@@ -43,7 +27,7 @@ DashboardServices defaultDashboardServices() {
         co_return co_await fetchUserSubscription(defaultEndpoints(), std::move(view), std::move(callbacks));
     };
     services.updateServers = updateServersFromSubscription;
-    services.checkAppUpdate = missingAppUpdateCheck;
+    // The app plugs in the update check (it lives in an area of its own).
     services.initCore = [] {
         try {
             initCore();

@@ -340,7 +340,7 @@ private Q_SLOTS:
         setDeviceIdentitySources({{release}, machine});
         readSettingsModel()->setAppLocale(QStringLiteral("en"));
 
-        // The update check belongs to a later screen; counted here.
+        // The update check lives in another area; counted here.
         dashboardServices().checkAppUpdate = [this](DashboardServices::BeforeInstall) { ++m_updateChecks; };
         dashboardServices().quitApp = [] {};
         // The servers screen and the plan sheet, as the app's route table hands them in.
@@ -401,18 +401,9 @@ private Q_SLOTS:
         QTest::qWait(100);
     }
 
-    // The first dashboard of the run: the update check's stand-in says what is
-    // missing, once.
+    // Without the servers screen, its stand-in says so.
     void missingPiecesSayWhatIsMissing() {
-        DashboardServices::CheckAppUpdate counted = dashboardServices().checkAppUpdate;
-        dashboardServices().checkAppUpdate = defaultDashboardServices().checkAppUpdate;
         Navigator::instance()->go(QStringLiteral("/dashboard"), false, true);
-        QTRY_COMPARE(textOf(QStringLiteral("message-text")),
-                     QStringLiteral("The app update check is not part of this build yet."));
-        closeMessagePage(QStringLiteral("App update check"));
-        dashboardServices().checkAppUpdate = counted;
-
-        // Without the servers screen, its stand-in says so.
         const QUrl servers = dashboardServices().serverListScreen;
         dashboardServices().serverListScreen = QUrl();
         QTRY_VERIFY(dashboard() && dashboard()->refreshTimerActive());

@@ -176,6 +176,21 @@ bool MainRoadTest::dismissStartNotices() {
         return false;
     if (modals.toInt() == 0)
         return true;
+    // The demo service offers a newer build: the update screen opens over the dashboard.
+    QJsonObject update;
+    if (!ask(request("find", {{QStringLiteral("name"), QStringLiteral("update-close")}}), &update))
+        return false;
+    if (update.value(QStringLiteral("shown")).toBool()) {
+        QJsonValue version;
+        read(QStringLiteral("update-version"), QStringLiteral("text"), &version);
+        qInfo("the dashboard opened the update screen at start: %s", qPrintable(version.toString()));
+        if (!shot(QStringLiteral("06a-dashboard-update-screen.png")) ||
+            !click(QStringLiteral("update-close")))
+            return false;
+        return waitFor(QStringLiteral("@nav"), QStringLiteral("modalCount"), 0, 5000, true) &&
+               waitFor(QStringLiteral("update-screen"), QString(), QJsonValue::Undefined, 5000, false,
+                       nullptr, false);
+    }
     QJsonObject found;
     if (!ask(request("find", {{QStringLiteral("name"), QStringLiteral("message-close")}}), &found))
         return false;

@@ -701,8 +701,14 @@ void FakeBackend::process(Connection& connection) {
             });
             return;
         }
-        send(connection.socket, request, answer, close);
-        if (close) {
+        if (answer.stallAfterBytes >= 0) {
+            connection.waiting = true;
+            send(connection.socket, request, answer, false);
+            return;
+        }
+        const bool closeAfter = close || answer.withoutContentLength;
+        send(connection.socket, request, answer, closeAfter);
+        if (closeAfter) {
             connection.closing = true;
             return;
         }
@@ -717,7 +723,8 @@ void FakeBackend::send(QSslSocket* socket, const RecordedRequest& request, const
     if (!noBody) {
         if (!answer.contentType.isEmpty())
             head += "Content-Type: " + answer.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        if (!answer.withoutContentLength)
+            head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     }
     for (const auto& [name, value] : answer.headers)
         head += name + ": " + value + "\r\n";
@@ -725,7 +732,7 @@ void FakeBackend::send(QSslSocket* socket, const RecordedRequest& request, const
     head += "\r\n";
     socket->write(head);
     if (!noBody && request.method != "HEAD")
-        socket->write(answer.body);
+        socket->write(answer.stallAfterBytes >= 0 ? answer.body.left(answer.stallAfterBytes) : answer.body);
     if (close)
         socket->disconnectFromHost();
 }

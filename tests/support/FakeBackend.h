@@ -49,6 +49,11 @@ struct FakeAnswer {
     // open and silent after it. With an empty body only the head is sent.
     int dripIntervalMs = 0;
     qint64 announcedLength = -1;
+    // The body's end is the connection's end: no Content-Length is sent.
+    bool withoutContentLength = false;
+    // Send the head and this many bytes of the body, then keep the connection open and
+    // send nothing more (a transfer that stalls midway); negative: the whole body.
+    int stallAfterBytes = -1;
 
     static FakeAnswer json(const nlohmann::ordered_json& document, int status = 200);
     static FakeAnswer text(const QByteArray& body,

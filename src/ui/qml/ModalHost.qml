@@ -7,6 +7,7 @@ import Quolva.Ui
 // The top modal holds the keyboard focus; Escape closes it with no value, like a
 // tap on the barrier or its Close, unless the page takes the key itself. On close
 // the focus goes back to where it was before the modal opened.
+// A tap on the barrier closes the page unless the page sets `barrierDismissible` false.
 Item {
     id: root
     anchors.fill: parent
@@ -32,6 +33,8 @@ Item {
         frame.page = page
         if (page.barrierOpacity !== undefined)
             frame.barrierOpacity = Qt.binding(() => page.barrierOpacity)
+        if (page.barrierDismissible !== undefined)
+            frame.barrierDismissible = page.barrierDismissible
         frame.progress = 1
         frame.forceActiveFocus()
         return frame
@@ -55,6 +58,7 @@ Item {
             property real progress: 0
             readonly property alias holder: holder
             property real barrierOpacity: 0.35
+            property bool barrierDismissible: true
             anchors.fill: parent
 
             function close() {
@@ -90,7 +94,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     enabled: !frame.closing
-                    onClicked: Navigator.modalDismissed(frame)
+                    onClicked: if (frame.barrierDismissible) Navigator.modalDismissed(frame)
                 }
             }
             Item {
