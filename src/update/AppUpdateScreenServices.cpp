@@ -1,6 +1,7 @@
 #include "AppUpdateScreenServices.h"
 
 #include "PackageFile.h"
+#include "PackageInstall.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

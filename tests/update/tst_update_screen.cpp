@@ -6,10 +6,12 @@
 #include "ApiErrorMessages.h"
 #include "AppStrings.h"
 #include "PackageFile.h"
+#include "PackageInstall.h"
 #include "SignalWait.h"
-#include "TaskWait.h"
 #include "UpdateScreenFixture.h"
 #include "UpdateTexts.h"
+#include "support/FakeTools.h"
+#include "support/TaskWait.h"
 
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -299,16 +301,29 @@ private Q_SLOTS:
         QCOMPARE(model->errorText(), QString());
     }
 
+    // The install through a fake pkexec whose prompt the user dismisses.
     void installOutcomes() {
         UpdateScreenUi ui(true);
-        QStringList calls;
-        std::optional<ApiError> outcome = updateFailure(QStringLiteral("Cancelled"));
-        appUpdateScreenServices().installPackage = [&](QString file) -> QCoro::Task<std::optional<ApiError>> {
-            calls.append(QStringLiteral("install ") + file);
-            co_return outcome;
+        QTemporaryDir logDir;
+        const QString log = logDir.filePath(QStringLiteral("tools.log"));
+        logFakeToolsTo(log);
+        qputenv("QUOLVA_FAKE_PKEXEC_EXIT", "126");
+        PrivilegedLauncher launcher;
+        const ToolLookup fakeTool = [](const QString& name) -> std::optional<QString> {
+            return fakeToolsFolder() + u'/' + name;
         };
+        launcher.setPrivilegeToolLookup(fakeTool);
+        PackageInstallTools tools = defaultPackageInstallTools();
+        tools.launcher = &launcher;
+        tools.findPackageTool = fakeTool;
+        tools.exitApp = [] { QFAIL("the app must not exit after a cancelled install"); };
+        appUpdateScreenServices().installPackage = [tools](QString file) {
+            return installLinuxPackage(file, tools);
+        };
+        QStringList calls;
         const BeforeInstall stop = [&]() -> QCoro::Task<> {
             calls.append(QStringLiteral("stop"));
+            calls.append(fakeToolLog(log));
             co_return;
         };
         AppUpdateScreenModel* model = ui.open(packageInfo(packageSha()), stop);
@@ -317,7 +332,12 @@ private Q_SLOTS:
         const QString file = *model->downloadedFile();
         ui.tap(QStringLiteral("update-install"));
         QTRY_VERIFY(!model->installing());
-        QCOMPARE(calls, (QStringList{QStringLiteral("stop"), QStringLiteral("install ") + file}));
+        // The connection was stopped before pkexec ran.
+        QCOMPARE(calls, QStringList{QStringLiteral("stop")});
+        QCOMPARE(fakeToolLog(log),
+                 QStringList{QStringLiteral("pkexec\t%1/apt-get\tinstall\t-y\t--allow-downgrades\t%2")
+                                 .arg(fakeToolsFolder(), file)});
+        qunsetenv("QUOLVA_FAKE_PKEXEC_EXIT");
         QCOMPARE(model->errorText(),
                  QStringLiteral("Installation failed: An unknown error occurred. Please try "
                                 "again. \u2014 Cancelled"));
