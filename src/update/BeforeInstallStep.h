@@ -12,7 +12,8 @@ namespace quolva {
 
 class BeforeInstallStep : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("Handed to the update screen by its opener")
 
 public:
     using Step = std::function<QCoro::Task<>()>;

@@ -11,7 +11,7 @@ Item {
     id: root
     objectName: "update-screen"
     property var info: ({})
-    property QtObject beforeInstall: null
+    property BeforeInstallStep beforeInstall: null
     readonly property bool barrierDismissible: false
     readonly property alias model: screenModel
     property bool dark: Theme.dark
