@@ -26,10 +26,14 @@ ClickRegion {
             anchors.centerIn: parent
             width: parent.width - 16
             horizontalAlignment: Text.AlignHCenter
+            // A long label takes a second line before it is cut.
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
             text: root.label
             color: root.labelColor
             size: 15; weight: 800
+            lineHeightFactor: 1.1
         }
     }
 }

@@ -1,0 +1,2 @@
+import QtQuick
+UpdateShot { kind: 2; state: ({ errorText: "Installation failed: https://example.com/download" }) }

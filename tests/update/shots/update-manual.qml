@@ -1,0 +1,2 @@
+import QtQuick
+UpdateShot { kind: 2 }
