@@ -403,10 +403,9 @@ private Q_SLOTS:
 
     // Without the servers screen, its stand-in says so.
     void missingPiecesSayWhatIsMissing() {
-        Navigator::instance()->go(QStringLiteral("/dashboard"), false, true);
+        openDashboard();
         const QUrl servers = dashboardServices().serverListScreen;
         dashboardServices().serverListScreen = QUrl();
-        QTRY_VERIFY(dashboard() && dashboard()->refreshTimerActive());
         tap(QStringLiteral("dashboard-change-server"));
         QTRY_COMPARE(textOf(QStringLiteral("message-text")),
                      QStringLiteral("The servers screen is not part of this build yet."));
