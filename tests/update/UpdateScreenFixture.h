@@ -38,7 +38,7 @@ public:
     }
 
     // packaged: the app runs from /opt/quolva (the installer kind), else the manual kind.
-    explicit UpdateScreenUi(bool packaged) {
+    explicit UpdateScreenUi(bool packaged, int width = 420, int height = 760) {
         QVERIFY(m_temp.isValid());
         AppUpdateScreenServices& services = appUpdateScreenServices();
         services.executablePath = [packaged] {
@@ -54,7 +54,7 @@ public:
 
         Navigator* nav = Navigator::instance();
         nav->resetForTesting();
-        view = std::make_unique<QuickView>(420, 760);
+        view = std::make_unique<QuickView>(width, height);
         view->loadAppRoot();
         QVERIFY(view->root);
         QVERIFY(QTest::qWaitForWindowExposed(&view->window));
@@ -104,6 +104,15 @@ public:
         click(target);
     }
     int modalCount() const { return Navigator::instance()->modalCount(); }
+
+    // A picture of the window into $QUOLVA_TEST_SHOTS, when set.
+    void saveShot(const QString& name) const {
+        const QString dir = qEnvironmentVariable("QUOLVA_TEST_SHOTS");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        view->window.grabWindow().save(dir + u'/' + name + QStringLiteral(".png"));
+    }
 
     // Every file under the temporary folder, with its path.
     QStringList filesInTemp() const {

@@ -353,6 +353,34 @@ private Q_SLOTS:
         QCOMPARE(ui.filesInTemp().size(), 1);
     }
 
+    // A small window: the panel 16 from each side; a large one: a centred column of 560.
+    void windowSizes_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qreal>("panelWidth");
+        QTest::newRow("800x600") << 800 << 600 << qreal(560);
+        QTest::newRow("420x760") << 420 << 760 << qreal(388);
+        QTest::newRow("1920x1080") << 1920 << 1080 << qreal(560);
+    }
+    void windowSizes() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(qreal, panelWidth);
+        UpdateScreenUi ui(true, width, height);
+        serveSized(200 * 1024, true, 120 * 1024);
+        AppUpdateScreenModel* model = ui.open(packageInfo(sha256Hex(bodyOf(200 * 1024)), kSizedPath));
+        ui.tap(QStringLiteral("update-main"));
+        QTRY_VERIFY_WITH_TIMEOUT(model->receivedBytes() == 120 * 1024, 5000);
+        QQuickItem* panel = ui.item(QStringLiteral("update-title"));
+        while (panel && panel->property("radius").toReal() != 26)
+            panel = panel->parentItem();
+        QVERIFY(panel);
+        QCOMPARE(panel->width(), panelWidth);
+        QCOMPARE(panel->mapToScene(QPointF(0, 0)), QPointF((width - panelWidth) / 2, 18));
+        ui.saveShot(QStringLiteral("update-window-%1x%2").arg(width).arg(height));
+        ui.tap(QStringLiteral("update-cancel"));
+    }
+
     void installingHoldsTheScreen() {
         UpdateScreenUi ui(true);
         // The install ends when the gate fires.

@@ -30,9 +30,11 @@ Item {
 
     Rectangle {
         id: panel
-        x: 16
+        // 16 from the window's sides and 18 from its top; on a wide window a centred
+        // column of 560.
+        width: Math.min(parent.width - 32, 560)
+        x: (parent.width - width) / 2
         y: 18
-        width: parent.width - 32
         height: Math.min(implicitHeight, parent.height - 36)
         implicitHeight: column.implicitHeight + 34
         radius: 26
