@@ -101,6 +101,8 @@ public:
         QQuickItem* target = item(name);
         QVERIFY2(target, qPrintable(QStringLiteral("no item %1").arg(name)));
         QVERIFY2(isShown(target), qPrintable(QStringLiteral("%1 is hidden").arg(name)));
+        // A button that has just appeared is placed by its layout's next polish.
+        QTest::qWait(50);
         click(target);
     }
     int modalCount() const { return Navigator::instance()->modalCount(); }

@@ -90,6 +90,11 @@ private Q_SLOTS:
         ui.tap(QStringLiteral("update-main"));
         QCOMPARE(ui.opened, QList<QUrl>{QUrl(m_backend.url(QStringLiteral("download")))});
         QTRY_COMPARE(ui.modalCount(), 0);
+        // Escape is its Close while nothing runs.
+        QTRY_VERIFY(!ui.item(QStringLiteral("update-screen")));
+        ui.open(packageInfo(packageSha()));
+        QTest::keyClick(&ui.view->window, Qt::Key_Escape);
+        QTRY_COMPARE(ui.modalCount(), 0);
         QVERIFY(m_backend.requestsTo(FakeBackend::downloadPath()).isEmpty());
     }
 
@@ -153,6 +158,12 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(!ui.shown(QStringLiteral("update-eta")));
         }
+        // Neither a barrier tap beside the panel nor Escape closes it.
+        QTest::mouseClick(&ui.view->window, Qt::LeftButton, {}, QPoint(8, 750));
+        QTest::keyClick(&ui.view->window, Qt::Key_Escape);
+        QTest::qWait(300);
+        QCOMPARE(ui.modalCount(), 1);
+        QVERIFY(model->downloading());
         ui.tap(QStringLiteral("update-cancel"));
         QTRY_VERIFY(ui.filesInTemp().isEmpty());
 

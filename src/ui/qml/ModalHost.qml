@@ -7,7 +7,8 @@ import Quolva.Ui
 // The top modal holds the keyboard focus; Escape closes it with no value, like a
 // tap on the barrier or its Close, unless the page takes the key itself. On close
 // the focus goes back to where it was before the modal opened.
-// A tap on the barrier closes the page unless the page sets `barrierDismissible` false.
+// A tap on the barrier (and Escape) closes the page unless the page sets
+// `barrierDismissible` false.
 Item {
     id: root
     anchors.fill: parent
@@ -69,9 +70,15 @@ Item {
                     returnFocus.forceActiveFocus()
             }
 
+            // A page with its own escapePressed() decides; a page that a barrier tap does
+            // not close is not closed by Escape either.
             Keys.onEscapePressed: event => {
-                if (!closing)
+                if (closing) {
+                } else if (frame.page && typeof frame.page.escapePressed === "function") {
+                    frame.page.escapePressed()
+                } else if (frame.barrierDismissible) {
                     Navigator.modalDismissed(frame)
+                }
                 event.accepted = true
             }
 

@@ -21,6 +21,9 @@ Item {
 
     Accessible.name: Texts.text("appUpdateTitle")
 
+    // Escape is the Close button: only while nothing runs.
+    function escapePressed() { screenModel.close() }
+
     AppUpdateScreenModel {
         id: screenModel
         info: root.info
