@@ -196,18 +196,23 @@ bool AppSession::dismissStartNotices(const QString& shotFile) {
         return false;
     if (modals.toInt() == 0)
         return true;
-    QJsonObject found;
-    if (!ask(inspectorRequest("find", {{QStringLiteral("name"), QStringLiteral("message-close")}}), &found))
-        return false;
-    if (!found.value(QStringLiteral("shown")).toBool()) {
-        m_why = QStringLiteral("a modal page without a Close button stands over the dashboard");
-        return false;
+    // The update screen (the demo service offers a newer build) or a message page.
+    for (const auto& [page, close] :
+         {std::pair{QStringLiteral("update-screen"), QStringLiteral("update-close")},
+          std::pair{QStringLiteral("message-page"), QStringLiteral("message-close")}}) {
+        QJsonObject found;
+        if (!ask(inspectorRequest("find", {{QStringLiteral("name"), close}}), &found))
+            return false;
+        if (!found.value(QStringLiteral("shown")).toBool())
+            continue;
+        if (!shot(shotFile) || !click(close))
+            return false;
+        // The page fades out before it goes.
+        return waitFor(QStringLiteral("@nav"), QStringLiteral("modalCount"), 0, 5000, true) &&
+               waitForShown(page, 5000, false);
     }
-    if (!shot(shotFile) || !click(QStringLiteral("message-close")))
-        return false;
-    // The page fades out before it goes.
-    return waitFor(QStringLiteral("@nav"), QStringLiteral("modalCount"), 0, 5000, true) &&
-           waitForShown(QStringLiteral("message-page"), 5000, false);
+    m_why = QStringLiteral("a modal page without a Close button stands over the dashboard");
+    return false;
 }
 
 void AppSession::reportLogs() {
