@@ -55,18 +55,26 @@ QString AppSession::start(const QString& shotsFolder) {
                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                   QStringLiteral("0"), QStringLiteral("1024x900x24"), QStringLiteral("-nolisten"),
                   QStringLiteral("tcp")});
+    if (!m_xvfb.running())
+        return QStringLiteral("Xvfb did not start");
     const std::optional<QString> display = waitForLine(m_xvfb, QString(), 20s);
     if (!display || display->isEmpty())
         return QStringLiteral("Xvfb named no display");
+    qInfo("X display :%s", qPrintable(*display));
 
     const QString state = m_runDir + QStringLiteral("/demo");
     m_demo.process().setStandardErrorFile(m_runDir + QStringLiteral("/demo-service.err"));
     m_demo.start(QStringLiteral("bash"),
                  {sourceDir + QStringLiteral("/scripts/demo-service.sh"), m_buildDir, state});
     QByteArray demoOutput;
-    if (!waitForLine(m_demo, QStringLiteral("demo service ready"), 90s, &demoOutput))
+    const std::optional<QString> ready =
+        waitForLine(m_demo, QStringLiteral("demo service ready"), 90s, &demoOutput);
+    if (!ready)
         return QStringLiteral("the demo service did not come up: ") + QString::fromUtf8(demoOutput) +
                tailOfFile(m_runDir + QStringLiteral("/demo-service.err"));
+    qInfo("%s", qPrintable(*ready));
+    if (!QFile::exists(state + QStringLiteral("/deployment.json")))
+        return QStringLiteral("the demo service wrote no deployment file");
 
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty())
@@ -79,7 +87,7 @@ QString AppSession::start(const QString& shotsFolder) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + *display);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QStringLiteral("QT_QUICK_BACKEND")); // the scene graph's default, as on a desktop
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("QUOLVA_DEPLOYMENT_FILE"), state + QStringLiteral("/deployment.json"));
     env.insert(QStringLiteral("SSL_CERT_FILE"), state + QStringLiteral("/ca/ca.pem"));
@@ -89,6 +97,8 @@ QString AppSession::start(const QString& shotsFolder) {
     m_app.process().setProcessChannelMode(QProcess::MergedChannels);
     m_app.process().setStandardOutputFile(m_runDir + QStringLiteral("/app.log"));
     m_app.start(app, {});
+    if (!m_app.running())
+        return QStringLiteral("the app did not start");
     if (!m_inspector.connectTo(socket, 30s, [this] { return m_app.running(); }))
         return QStringLiteral("no inspector: ") + tailOfFile(m_runDir + QStringLiteral("/app.log"));
     if (!waitFor(QStringLiteral("@window"), QStringLiteral("visible"), true, 30000))
@@ -154,7 +164,10 @@ bool AppSession::click(const QString& name) {
 }
 
 bool AppSession::revealAndClick(const QString& name) {
-    return ask(inspectorRequest("reveal", {{QStringLiteral("name"), name}})) && click(name);
+    if (!ask(inspectorRequest("reveal", {{QStringLiteral("name"), name}})))
+        return false;
+    QTest::qWait(150);
+    return click(name);
 }
 
 bool AppSession::type(const QString& name, const QString& text) {
@@ -173,6 +186,16 @@ bool AppSession::read(const QString& name, const QString& prop, QJsonValue* valu
 bool AppSession::shot(const QString& file) {
     return ask(inspectorRequest("shot", {{QStringLiteral("path"), m_shotsDir + QLatin1Char('/') + file},
                                          {QStringLiteral("quiet"), 400}}));
+}
+
+bool AppSession::engine(QJsonObject* answer) {
+    return ask(inspectorRequest("engine"), answer);
+}
+
+bool AppSession::closeWindow() {
+    const bool asked = ask(inspectorRequest("close"));
+    m_inspector.close();
+    return asked;
 }
 
 bool AppSession::signInFromFirstStart(const QString& email, const QString& password) {
@@ -205,6 +228,7 @@ bool AppSession::dismissStartNotices(const QString& shotFile) {
             return false;
         if (!found.value(QStringLiteral("shown")).toBool())
             continue;
+        qInfo("the dashboard opened %s at start", qPrintable(page));
         if (!shot(shotFile) || !click(close))
             return false;
         // The page fades out before it goes.

@@ -38,11 +38,15 @@ public:
     bool waitForShown(const QString& name, int timeoutMs, bool shown = true);
     bool waitForTopPage(const QString& objectName, int timeoutMs);
     bool click(const QString& name);
-    // Scrolls the item into view, then clicks it.
+    // Scrolls the item into view, lets a frame pass, then clicks it.
     bool revealAndClick(const QString& name);
     bool type(const QString& name, const QString& text);
     bool read(const QString& name, const QString& prop, QJsonValue* value);
     bool shot(const QString& file);
+    // The engine's state: running, mode, socksPort, httpPort.
+    bool engine(QJsonObject* answer);
+    // Closes the app's window (the app then ends) and the inspector's connection.
+    bool closeWindow();
     // From the first start through the language choice (English), the welcome
     // screen and the sign-in to the dashboard.
     bool signInFromFirstStart(const QString& email, const QString& password);
