@@ -130,10 +130,15 @@ root_only() { # path: owned by root, writable by neither group nor others
     read -r uid mode < <(stat -L -c '%u %a' "$1" 2>/dev/null) || return 1
     [ "$uid" = 0 ] && (((8#$mode & 8#022) == 0))
 }
+root_only_folder() { # a folder as root_only, or root's sticky one like /tmp: no one else can
+    local uid mode     # rename or remove root's entries in it
+    read -r uid mode < <(stat -L -c '%u %a' "$1" 2>/dev/null) || return 1
+    [ "$uid" = 0 ] && { (((8#$mode & 8#022) == 0)) || (((8#$mode & 8#1000) != 0)); }
+}
 root_only "$forwarder" || fail "forwarder must be owned by root and writable by no one else: $forwarder"
 folder=$here
 while :; do
-    root_only "$folder" ||
+    root_only_folder "$folder" ||
         fail "the forwarder's folder must be owned by root and writable by no one else: $folder"
     [ "$folder" = / ] && break
     folder=$(dirname "$folder")

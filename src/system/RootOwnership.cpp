@@ -20,7 +20,10 @@ std::optional<QString> checkRootOwnership(const QString& path, const QString& na
             return QStringLiteral("%1 is not safe to run as root: %2 is not owned by root "
                                   "(make it owned by root: chown root %2)")
                 .arg(name, current);
-        if (st.st_mode & (S_IWGRP | S_IWOTH))
+        // A root-owned sticky folder such as /tmp is safe above the file: no one but root can
+        // rename or remove the root-owned entries in it.
+        const bool stickyFolder = current != resolved && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !stickyFolder)
             return QStringLiteral("%1 is not safe to run as root: %2 is writable by group or "
                                   "others (remove that permission: chmod go-w %2)")
                 .arg(name, current);

@@ -212,6 +212,21 @@ private Q_SLOTS:
         if (TunnelHelper::checkRootOwnership(base.path()))
             QSKIP("the build folder's own chain is not root-only here");
         QCOMPARE(TunnelHelper::checkRootOwnership(script), std::nullopt);
+
+        // A sticky folder that everyone may write (a checkout under /tmp) keeps root's entries
+        // root's; the same folder without the sticky bit does not.
+        if (::geteuid() != 0)
+            return;
+        const QString shared = base.filePath(QStringLiteral("shared"));
+        const QString inner = shared + QStringLiteral("/inner");
+        QVERIFY(QDir().mkpath(inner));
+        const QString nested = inner + QStringLiteral("/quolva-tun.sh");
+        QVERIFY(QFile::copy(script, nested));
+        ::chmod(QFile::encodeName(shared).constData(), 01777);
+        QCOMPARE(TunnelHelper::checkRootOwnership(nested), std::nullopt);
+        ::chmod(QFile::encodeName(shared).constData(), 0777);
+        problem = TunnelHelper::checkRootOwnership(nested);
+        QVERIFY(problem && problem->contains(shared));
     }
 
     void refusedUnsafeOrMissingScript() {
@@ -221,11 +236,15 @@ private Q_SLOTS:
         QVERIFY(!runTask(helper.startTunnelHelper(true, {}, 10809, {})));
         QCOMPARE(helper.lastError(), QStringLiteral("RoruZed helper not found: ") + s.scriptPath);
 
-        // Without the test's seam, the real check runs: the temporary folder is not root-only.
+        // Without the test's seam, the real check runs: a folder the group may write is refused.
         s.scriptPath = readyHelper();
         s.checkOwnership = nullptr;
         helper.setSeams(s);
-        QVERIFY(!runTask(helper.startTunnelHelper(true, {}, 10809, {})));
+        const QByteArray folder = QFile::encodeName(m_dir.path());
+        ::chmod(folder.constData(), 0770);
+        const bool started = runTask(helper.startTunnelHelper(true, {}, 10809, {}));
+        ::chmod(folder.constData(), 0700);
+        QVERIFY(!started);
         QVERIFY(helper.lastError() && helper.lastError()->contains(QLatin1String("not safe to run as root")));
         QCOMPARE(count(QStringLiteral("pkexec")), 0);
     }

@@ -386,12 +386,16 @@ private Q_SLOTS:
     // anything is changed.
     void unsafeForwarderFolderRefused_data() {
         QTest::addColumn<QString>("change");
-        QTest::newRow("group-writable") << "chmod g+w";
-        QTest::newRow("other-writable") << "chmod o+w";
-        QTest::newRow("not owned by root") << "chown nobody";
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("group-writable") << "chmod g+w" << true;
+        QTest::newRow("other-writable") << "chmod o+w" << true;
+        QTest::newRow("not owned by root") << "chown nobody" << true;
+        // Like /tmp: everyone may add entries, no one but root may swap root's.
+        QTest::newRow("sticky, everyone may write") << "chmod 1777" << false;
     }
     void unsafeForwarderFolderRefused() {
         QFETCH(QString, change);
+        QFETCH(bool, refused);
         // /run: a folder chain owned by root and writable by no one else, whatever the checkout.
         QTemporaryDir base(QStringLiteral("/run/quolva-test-XXXXXX"));
         QVERIFY(base.isValid());
@@ -402,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(run(QStringLiteral("cp"), {"-a", QFileInfo(scriptPath()).absolutePath(), folder}).code, 0);
         const QString script = folder + QStringLiteral("/quolva-tun.sh");
         const QString before = routes();
-        {
+        const auto startsAndStops = [&] {
             QProcess safe;
             safe.start(QStringLiteral("ip"), helperCommand(script));
             QUOLVA_WAIT_FOR(safe.canReadLine() || safe.state() == QProcess::NotRunning, 15000);
@@ -410,10 +414,17 @@ private Q_SLOTS:
             safe.closeWriteChannel();
             QVERIFY(safe.waitForFinished(10000));
             QUOLVA_WAIT_FOR(tunnelGone(), 10000);
-        }
+        };
+        startsAndStops();
+        if (QTest::currentTestFailed())
+            return;
         QStringList command = change.split(QLatin1Char(' '));
         const QString tool = command.takeFirst();
         QCOMPARE(run(tool, command << folder).code, 0);
+        if (!refused) {
+            startsAndStops();
+            return;
+        }
         const Output o = run(QStringLiteral("ip"), helperCommand(script));
         QCOMPARE(o.code, 1);
         QCOMPARE(o.err.split(QLatin1Char('\n')).last(),
