@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace dashtest;
 
 namespace {
@@ -725,8 +727,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString release =
             test::writeTestFile(dir, QStringLiteral("os-release"), "NAME=\"Debian GNU/Linux\"\nID=debian\n");
-        const QString machine =
-            test::writeTestFile(dir, QStringLiteral("machine-id"), "0123456789abcdef0123456789abcdef\n");
+        // The machine id is a pipe, so the id stays unknown until the test writes it.
+        const QString machine = dir.filePath(QStringLiteral("machine-id"));
+        QCOMPARE(::mkfifo(QFile::encodeName(machine).constData(), 0600), 0);
         const DeviceIdentitySources before = deviceIdentitySources();
         setDeviceIdentitySources({{release}, machine});
         const QString expected =
@@ -736,6 +739,10 @@ private Q_SLOTS:
         QCOMPARE(card.shownText(), QStringLiteral("..."));
         card.copyHardwareId(); // nothing while unknown
         QVERIFY(m_toasts->entries.isEmpty());
+        QFile writer(machine);
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.write("0123456789abcdef0123456789abcdef\n");
+        writer.close();
         QTRY_VERIFY(card.known());
         QCOMPARE(card.hardwareIdValue(), expected);
         QCOMPARE(card.shownText(), expected.left(8) + QChar(0x2026) + expected.right(6));
