@@ -31,6 +31,7 @@ QString PreferenceStore::storedKey(const QString& name) {
 void PreferenceStore::replaceMemory(PlatformStore::Map map) {
     m_memory = std::move(map);
     m_mayHoldFixedIvValues = true;
+    m_expectedForm = CipherForm::freshIv;
 }
 
 QString PreferenceStore::takeDamagedCopy() {
@@ -50,7 +51,12 @@ std::optional<QString> PreferenceStore::readEncryptedString(const QString& name)
     const auto it = m_memory.find(storedKey(name));
     if (it == m_memory.end() || it->second.typeId() != QMetaType::QString)
         return std::nullopt;
-    return prefsCipher().decrypt(it->second.toString());
+    const QString stored = it->second.toString();
+    const auto opened = prefsCipher().openStored(stored, m_expectedForm);
+    if (!opened)
+        return stored;
+    m_expectedForm = opened->form;
+    return QString::fromUtf8(opened->plain);
 }
 
 std::optional<qint64> PreferenceStore::readIntPref(const QString& name) const {
@@ -72,9 +78,11 @@ void PreferenceStore::addFreshIvUpgrades(PlatformStore::Map& changes) const {
     for (const auto& [key, value] : m_memory) {
         if (value.typeId() != QMetaType::QString || changes.count(key))
             continue;
-        const QString stored = value.toString();
-        if (cipher.isFixedIvForm(stored))
-            changes.emplace(key, encryptPrefValue(cipher.decrypt(stored)));
+        const auto opened = cipher.openStored(value.toString(), m_expectedForm);
+        if (opened)
+            m_expectedForm = opened->form;
+        if (opened && opened->form == CipherForm::fixedIv)
+            changes.emplace(key, encryptPrefValue(QString::fromUtf8(opened->plain)));
     }
 }
 
@@ -89,8 +97,10 @@ bool PreferenceStore::writeThrough(const QString& name, const QVariant& value) {
             m_memory.erase(key);
     }
     const bool written = m_platform->write(changes);
-    if (written)
+    if (written) {
         m_mayHoldFixedIvValues = false;
+        m_expectedForm = CipherForm::freshIv;
+    }
     return written;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformStore.h"
+#include "PrefsCipher.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -51,6 +52,9 @@ private:
     std::unique_ptr<PlatformStore> m_platform;
     PlatformStore::Map m_memory;
     bool m_mayHoldFixedIvValues = true;
+    // The form the last value read was found in: a file of older versions holds every
+    // value in the fixed form, a newer one none, so each value is deciphered once.
+    mutable CipherForm m_expectedForm = CipherForm::freshIv;
     QString m_damagedCopy;
 };
 

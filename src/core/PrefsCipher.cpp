@@ -109,21 +109,31 @@ QString AesGcmCipher::encryptWithFreshIv(const QString& plain) const {
     return sealed.isEmpty() ? QString() : QString::fromLatin1((iv + sealed).toBase64());
 }
 
-std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const {
+std::optional<OpenedText> AesGcmCipher::openStored(const QString& stored, CipherForm expected) const {
     const auto decoded = decodeStrictBase64(stored.toLatin1());
     if (!decoded)
         return std::nullopt;
     const QByteArray& data = *decoded;
-    if (data.size() >= kIvLength + kTagLength) {
-        if (auto plain = open(data.left(kIvLength), QByteArrayView(data).sliced(kIvLength)))
-            return plain;
-    }
-    return open(zeroIv(), data);
+    const auto openAs = [&](CipherForm form) -> std::optional<OpenedText> {
+        std::optional<QByteArray> plain;
+        if (form == CipherForm::fixedIv)
+            plain = open(zeroIv(), data);
+        else if (data.size() >= kIvLength + kTagLength)
+            plain = open(data.left(kIvLength), QByteArrayView(data).sliced(kIvLength));
+        if (!plain)
+            return std::nullopt;
+        return OpenedText{std::move(*plain), form};
+    };
+    if (auto opened = openAs(expected))
+        return opened;
+    return openAs(expected == CipherForm::freshIv ? CipherForm::fixedIv : CipherForm::freshIv);
 }
 
-bool AesGcmCipher::isFixedIvForm(const QString& stored) const {
-    const auto decoded = decodeStrictBase64(stored.toLatin1());
-    return decoded && open(zeroIv(), *decoded).has_value();
+std::optional<QByteArray> AesGcmCipher::decryptBytes(const QString& stored) const {
+    auto opened = openStored(stored);
+    if (!opened)
+        return std::nullopt;
+    return std::move(opened->plain);
 }
 
 QString AesGcmCipher::decrypt(const QString& stored) const {

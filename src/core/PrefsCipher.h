@@ -6,6 +6,15 @@
 
 namespace quolva {
 
+// The two forms of an enciphered text: a random vector in front of the ciphertext,
+// or none (the zero vector).
+enum class CipherForm { freshIv, fixedIv };
+
+struct OpenedText {
+    QByteArray plain;
+    CipherForm form;
+};
+
 // AES-256-GCM with fixed associated data and the 128-bit tag after the ciphertext,
 // in padded standard base64.
 //
@@ -24,8 +33,10 @@ public:
     QString decrypt(const QString& stored) const;
     // Same, but none on any failure.
     std::optional<QByteArray> decryptBytes(const QString& stored) const;
-    // Whether stored was enciphered with the zero vector.
-    bool isFixedIvForm(const QString& stored) const;
+    // The plain bytes and the form they were found in; the `expected` form is tried
+    // first, the other only when it fails. None when neither opens.
+    std::optional<OpenedText> openStored(const QString& stored,
+                                         CipherForm expected = CipherForm::freshIv) const;
 
 private:
     QByteArray seal(const QByteArray& iv, const QByteArray& input) const;

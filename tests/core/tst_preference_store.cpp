@@ -333,19 +333,65 @@ private Q_SLOTS:
         QCOMPARE(readEncryptedString(prefs::kPassword), std::optional<QString>(password));
     }
 
+    // Whichever form is tried first, a value opens in its own form and no other.
+    void storedTextOpensInItsOwnForm_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("form");
+        const QString plain = QStringLiteral("a value longer than one block — 值");
+        const QString fixed = prefsCipher().encrypt(plain);
+        const QString fresh = prefsCipher().encryptWithFreshIv(plain);
+        const auto fixedIv = int(CipherForm::fixedIv);
+        const auto freshIv = int(CipherForm::freshIv);
+        QTest::newRow("fixed, fresh tried first") << fixed << freshIv << fixedIv;
+        QTest::newRow("fixed, fixed tried first") << fixed << fixedIv << fixedIv;
+        QTest::newRow("fresh, fresh tried first") << fresh << freshIv << freshIv;
+        QTest::newRow("fresh, fixed tried first") << fresh << fixedIv << freshIv;
+    }
+    void storedTextOpensInItsOwnForm() {
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        QFETCH(int, form);
+        const auto opened = prefsCipher().openStored(stored, CipherForm(expected));
+        QVERIFY(opened);
+        QCOMPARE(int(opened->form), form);
+        QCOMPARE(QString::fromUtf8(opened->plain), QStringLiteral("a value longer than one block — 值"));
+        QString tampered = stored;
+        tampered[4] = tampered[4] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        QVERIFY(!prefsCipher().openStored(tampered, CipherForm(expected)));
+    }
+
+    // A file of an older version holds its values in the fixed form; one that a newer
+    // version wrote to since may mix both. Every value reads in any order, and the
+    // next write leaves none in the fixed form.
     void fixedVectorValuesAreReadAndEncipheredAnewAtTheNextWrite() {
         const QString token = QStringLiteral("old-token");
-        QVERIFY(PreferenceStore::instance()->platform().write(PreferenceStore::storedKey(prefs::kAuthData),
-                                                              encryptPrefText(token)));
+        const QString email = QStringLiteral("someone@example.test");
+        const QString password = QStringLiteral("an old password of some length");
+        PlatformStore& platform = PreferenceStore::instance()->platform();
+        QVERIFY(platform.write(PreferenceStore::storedKey(prefs::kAuthData), encryptPrefText(token)));
+        QVERIFY(platform.write(PreferenceStore::storedKey(prefs::kEmail), encryptPrefValue(email)));
+        QVERIFY(platform.write(PreferenceStore::storedKey(prefs::kPassword), encryptPrefText(password)));
         open();
-        QCOMPARE(readEncryptedString(prefs::kAuthData), std::optional<QString>(token));
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(readEncryptedString(prefs::kAuthData), std::optional<QString>(token));
+            QCOMPARE(readEncryptedString(prefs::kEmail), std::optional<QString>(email));
+            QCOMPARE(readEncryptedString(prefs::kPassword), std::optional<QString>(password));
+        }
         QVERIFY(QCoro::waitFor(setBoolPref(prefs::kIsLoginWeb, true)));
         const auto stored = PlatformStore(storePath()).readAll();
         const QString now = stored->at(PreferenceStore::storedKey(prefs::kAuthData)).toString();
         QVERIFY(now != encryptPrefText(token));
-        QVERIFY(!prefsCipher().isFixedIvForm(now));
+        for (const char* name : {prefs::kAuthData, prefs::kEmail, prefs::kPassword}) {
+            const auto opened =
+                prefsCipher().openStored(stored->at(PreferenceStore::storedKey(name)).toString());
+            QVERIFY(opened);
+            QCOMPARE(int(opened->form), int(CipherForm::freshIv));
+        }
         open();
         QCOMPARE(readEncryptedString(prefs::kAuthData), std::optional<QString>(token));
+        QCOMPARE(readEncryptedString(prefs::kEmail), std::optional<QString>(email));
+        QCOMPARE(readEncryptedString(prefs::kPassword), std::optional<QString>(password));
     }
 
     void killedWriterNeverLeavesATornStore() {
