@@ -137,6 +137,10 @@ QString withServerDetail(const QString& text, const QString& detail) {
     return message(text + QStringLiteral(" \u2014 ") + detail, "errWithDetail", {text, detail});
 }
 
+QString unknownErrorWithDetail(const QString& detail) {
+    return withServerDetail(unknownText(), detail);
+}
+
 QString apiErrorMessage(const ApiError& error) {
     const QString text = errorKindMessage(error);
     if (error.serverMessage && !error.serverMessage->isEmpty())

@@ -19,6 +19,10 @@ QString errorKindMessage(const ApiError& error);
 // message, " — ", detail.
 QString withServerDetail(const QString& message, const QString& detail);
 
+// A failure of the app's own with its text: "An unknown error occurred. Please try
+// again.", " — ", detail.
+QString unknownErrorWithDetail(const QString& detail);
+
 // errorKindMessage, followed by the server's own text when the answer carried one.
 QString apiErrorMessage(const ApiError& error);
 

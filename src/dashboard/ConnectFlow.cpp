@@ -16,18 +16,6 @@
 
 namespace quolva {
 
-namespace {
-
-// The user text of a failed configuration build.
-QString updateErrorMessage(const std::exception& error) {
-    const AppStrings strings;
-    const auto* build = dynamic_cast<const ConfigBuildError*>(&error);
-    const QString detail = build ? build->message() : QString::fromUtf8(error.what());
-    return withServerDetail(strings.errUnknown(), detail);
-}
-
-} // namespace
-
 ConnectFlow::ConnectFlow(DashboardPage& page) : m_page(page) {
     m_cooldownTimer.setSingleShot(true);
     connect(&m_cooldownTimer, &QTimer::timeout, this, [this] {
@@ -206,10 +194,12 @@ QCoro::Task<bool> ConnectFlow::buildConfigAndStart(std::optional<QList<ServerEnt
     std::optional<QString> failure;
     try {
         result = co_await build(strategy, group.has_value(), optimize, ruleSet, names, links);
+    } catch (const ConfigBuildError& error) {
+        failure = unknownErrorWithDetail(error.message());
     } catch (const std::exception& error) {
-        failure = updateErrorMessage(error);
+        failure = unknownErrorWithDetail(QString::fromUtf8(error.what()));
     } catch (...) {
-        failure = withServerDetail(strings.errUnknown(), QStringLiteral("unknown failure"));
+        failure = unknownErrorWithDetail(QStringLiteral("unknown failure"));
     }
     if (!self)
         co_return false;

@@ -1,7 +1,6 @@
 #include "UpdateTexts.h"
 
 #include "ApiErrorMessages.h"
-#include "AppStrings.h"
 
 #include <QUrl>
 #include <cmath>
@@ -47,7 +46,7 @@ QString installerExtension(const QString& link) {
 QString updateErrorMessage(const ApiError& failure) {
     if (failure.origin == ApiError::Origin::httpClient)
         return apiErrorMessage(failure);
-    return withServerDetail(AppStrings().errUnknown(), failure.message);
+    return unknownErrorWithDetail(failure.message);
 }
 
 ApiError updateFailure(const QString& text) {
