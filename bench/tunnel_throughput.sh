@@ -1,26 +1,36 @@
 #!/bin/bash
-# Throughput of the tunnel forwarder, in one run, between two network namespaces of its own:
+# Throughput of the tunnel forwarder against a transparent proxy baseline, in one run, between two
+# network namespaces of its own:
 #
-#   direct     iperf3 over the veth pair, no tunnel
-#   microsocks through quolva0, the forwarder and a plain SOCKS server (Debian's microsocks)
-#   core       through quolva0, the forwarder and the proxy core (SOCKS in, vmess out to the server)
+#   direct         iperf3 over the veth pair, no tunnel
+#   fwd-free       through quolva0 and the forwarder into a core that is not the limit (SOCKS in,
+#                  freedom out, on 127.0.0.1:1081)
+#   redsocks-free  redsocks (Debian's) behind an iptables REDIRECT, into the same free core
+#   fwd-core       through quolva0 and the forwarder into the proxy core (SOCKS in, vmess out to
+#                  the server)
+#   redsocks-core  redsocks into the proxy core
 #
-# each upload (client to server) and download (-R), plus the forwarder's CPU time and memory, and
-# through the core the new connections per second it keeps up for a while (opened and closed
-# again, by an unprivileged user). Needs root and a build (build/bin/lib/Hollrig); not run by CI.
+# each upload (client to server) and download (-R), with the CPU time of the forwarder or of
+# redsocks (all its threads, user and system, as a share of one CPU over the transfer) and that
+# share per Gbit/s. The paths take turns, RUNS times over (the machine may be shared); the table
+# at the end holds the medians and the forwarder/redsocks ratios. After the last run, through
+# the proxy core, the new connections per second the forwarder keeps up for a while (opened and
+# closed again, by an unprivileged user). Needs root and a build (build/bin/lib/Hollrig); not
+# run by CI.
 #
-#   bench/tunnel_throughput.sh [BUILD_DIR] [SECONDS]
+#   bench/tunnel_throughput.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 seconds=${2:-5}
+runs=${3:-3}
 helper=$build/bin/lib/Hollrig/quolva-tun.sh
 lab=$here/../tests/engine/tunnel/lab.sh
 flood=$here/../tests/engine/tunnel/connect_flood.py
 [ "$(id -u)" = 0 ] || { echo "needs root" >&2; exit 1; }
 [ -x "$helper" ] || { echo "no helper at $helper; build first" >&2; exit 1; }
-for t in iperf3 microsocks v2ray; do
+for t in iperf3 v2ray redsocks iptables; do
     command -v $t >/dev/null || { echo "$t is missing" >&2; exit 1; }
 done
 
@@ -38,37 +48,57 @@ finish() {
 }
 trap finish EXIT
 
-"$lab" up "$id" "$work" 10809 || exit 1
+readonly free_port=1081 core_port=10809 redsocks_port=12345 free_mark=77
+"$lab" up "$id" "$work" $core_port || exit 1
 ip netns exec "$server" iperf3 -s -B 198.51.100.10 -D --logfile "$work/iperf3.log"
-# microsocks's own connections leave from 192.0.2.1, which a rule keeps off the tunnel.
+# The free core's own connections leave from 192.0.2.1, which a rule keeps off the tunnel, and
+# carry a mark, which keeps them from redsocks' redirection.
 ip -n "$client" route add default via 192.0.2.2 table 100
 ip -n "$client" rule add from 192.0.2.1 lookup 100 pref 100
-ip netns exec "$client" setsid microsocks -i 127.0.0.1 -p 1080 -b 192.0.2.1 </dev/null >/dev/null 2>&1 &
-sleep 0.5
+cat >"$work/free.json" <<EOF
+{"log": {"loglevel": "warning"},
+ "inbounds": [{"listen": "127.0.0.1", "port": $free_port, "protocol": "socks",
+               "settings": {"auth": "noauth", "udp": true, "ip": "127.0.0.1"}}],
+ "outbounds": [{"protocol": "freedom", "sendThrough": "192.0.2.1",
+                "streamSettings": {"sockopt": {"mark": $free_mark}}}]}
+EOF
+ip netns exec "$client" setsid v2ray -config "$work/free.json" </dev/null >"$work/free.log" 2>&1 &
+for socks in $free_port $core_port; do
+    cat >"$work/redsocks-$socks.conf" <<EOF
+base { log_debug = off; log_info = off; log = stderr; daemon = off; redirector = iptables; }
+redsocks { local_ip = 127.0.0.1; local_port = $redsocks_port; ip = 127.0.0.1; port = $socks; type = socks5; }
+EOF
+done
+sleep 1
 
 iperf() { # extra iperf3 options...; prints Mbit/s of the receiver
     ip netns exec "$client" iperf3 -c 198.51.100.10 -t "$seconds" -J "$@" 2>/dev/null |
         python3 -c 'import json,sys; print("%.0f" % (json.load(sys.stdin)["end"]["sum_received"]["bits_per_second"] / 1e6))'
 }
 
-ticks() { # utime + stime of a process
+ticks() { # utime + stime of a process, all its threads
     awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
-start_tunnel() { # socks port
-    mkfifo "$work/in.$1"
-    sleep 100000 >"$work/in.$1" &
+in_client() { # comm: the first process of that name in the client namespace
+    for p in $(ip netns pids "$client"); do
+        [ "$(cat /proc/$p/comm 2>/dev/null)" = "$1" ] && echo "$p"
+    done | head -1
+}
+
+start_tunnel() { # socks port; sets pid
+    rm -f "$work/in" "$work/out"
+    mkfifo "$work/in"
+    sleep 100000 >"$work/in" &
     feeder=$!
-    ip netns exec "$client" "$helper" up $$ "$1" tunnel 198.51.100.1 <"$work/in.$1" >"$work/out.$1" 2>"$work/err.$1" &
+    ip netns exec "$client" "$helper" up $$ "$1" tunnel 198.51.100.1 <"$work/in" >"$work/out" 2>"$work/err" &
     helper_pid=$!
     for _ in $(seq 1 50); do
-        grep -q READY "$work/out.$1" && break
+        grep -q READY "$work/out" 2>/dev/null && break
         sleep 0.1
     done
-    grep -q READY "$work/out.$1" || { cat "$work/err.$1" >&2; exit 1; }
-    fwd=$(for p in $(ip netns pids "$client"); do
-        [ "$(cat /proc/$p/comm 2>/dev/null)" = quolva-tun-forw ] && echo "$p"
-    done | head -1)
+    grep -q READY "$work/out" || { cat "$work/err" >&2; exit 1; }
+    pid=$(in_client quolva-tun-forw)
 }
 
 stop_tunnel() {
@@ -78,39 +108,95 @@ stop_tunnel() {
     helper_pid=""
 }
 
+redirect=(OUTPUT -p tcp -d 198.51.100.10 -m mark ! --mark $free_mark -j REDIRECT --to-ports $redsocks_port)
+start_redsocks() { # socks port; sets pid
+    ip netns exec "$client" setsid redsocks -c "$work/redsocks-$1.conf" </dev/null >"$work/redsocks.log" 2>&1 &
+    for _ in $(seq 1 50); do
+        ip netns exec "$client" ss -Hlnt "sport = :$redsocks_port" | grep -q . && break
+        sleep 0.1
+    done
+    ip netns exec "$client" iptables -t nat -A "${redirect[@]}"
+    pid=$(in_client redsocks)
+}
+
+stop_redsocks() {
+    ip netns exec "$client" iptables -t nat -D "${redirect[@]}"
+    kill "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+}
+
 hz=$(getconf CLK_TCK)
-printf '%-11s %12s %12s %10s %10s %9s\n' path "up Mbit/s" "down Mbit/s" "fwd CPU %" "fwd RSS" "fwd peak"
-up=$(iperf)
-down=$(iperf -R)
-printf '%-11s %12s %12s %10s %10s %9s\n' direct "$up" "$down" - - -
-direct_up=$up
-direct_down=$down
-for path in microsocks core; do
-    port=10809
-    [ $path = microsocks ] && port=1080
-    start_tunnel $port
-    t0=$(ticks "$fwd")
+measure() { # path: appends "path up down cpu_up cpu_down" to results
+    local path=$1 t0 t1 t2 w0 w1 w2 up down
+    t0=$(ticks "$pid")
+    w0=$(date +%s.%N)
     up=$(iperf)
+    t1=$(ticks "$pid")
+    w1=$(date +%s.%N)
     down=$(iperf -R)
-    t1=$(ticks "$fwd")
-    cpu=$(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.0f", 100 * d / hz / (2 * s) }')
-    rss=$(awk '/VmRSS/ { print $2 " kB" }' "/proc/$fwd/status")
-    peak=$(awk '/VmHWM/ { print $2 " kB" }' "/proc/$fwd/status")
-    printf '%-11s %12s %12s %10s %10s %9s\n' $path "$up" "$down" "$cpu" "$rss" "$peak"
-    if [ $path = core ]; then
-        # First connects that never complete, then a stream of short connections (which also
-        # uses up the core's own local ports towards its server for a minute).
-        ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
-            /usr/bin/python3 "$flood" syn 198.51.100.10 65535 >>"$work/ratios"
-        ip netns exec "$client" curl -s -m 5 -o /dev/null -w 'a connection after it: %{time_total} s\n' \
-            http://198.51.100.10:8080/ >>"$work/ratios"
-        ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
-            /usr/bin/python3 "$flood" rate 198.51.100.10 "$((seconds * 4))" >>"$work/ratios"
-        echo "after it: fwd RSS $(awk '/VmRSS/ { print $2 " kB" }' "/proc/$fwd/status")," \
-            "peak $(awk '/VmHWM/ { print $2 " kB" }' "/proc/$fwd/status")" >>"$work/ratios"
-    fi
-    echo "$path/direct: up $(awk -v a="$up" -v b="$direct_up" 'BEGIN { printf "%.2f", a / b }')," \
-        "down $(awk -v a="$down" -v b="$direct_down" 'BEGIN { printf "%.2f", a / b }')" >>"$work/ratios"
-    stop_tunnel
+    t2=$(ticks "$pid")
+    w2=$(date +%s.%N)
+    awk -v p="$path" -v u="$up" -v d="$down" -v a=$((t1 - t0)) -v b=$((t2 - t1)) -v hz="$hz" \
+        -v w0="$w0" -v w1="$w1" -v w2="$w2" \
+        'BEGIN { printf "%s %s %s %.1f %.1f\n", p, u, d, 100 * a / hz / (w1 - w0), 100 * b / hz / (w2 - w1) }' \
+        >>"$work/results"
+    tail -1 "$work/results"
+}
+
+echo "run path up-Mbit/s down-Mbit/s cpu%-up cpu%-down"
+for run in $(seq 1 "$runs"); do
+    echo "direct $(iperf) $(iperf -R) - -" >>"$work/results"
+    echo "$run $(tail -1 "$work/results")"
+    for path in fwd-free redsocks-free fwd-core redsocks-core; do
+        port=$free_port
+        [[ $path == *-core ]] && port=$core_port
+        case $path in
+        fwd-*) start_tunnel $port ;;
+        redsocks-*) start_redsocks $port ;;
+        esac
+        echo "$run $(measure $path)"
+        case $path in
+        fwd-*) stop_tunnel ;;
+        redsocks-*) stop_redsocks ;;
+        esac
+    done
 done
-cat "$work/ratios"
+
+echo
+python3 - "$work/results" <<'EOF'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    path, *figures = line.split()
+    rows.setdefault(path, []).append([None if f == "-" else float(f) for f in figures])
+med = {}
+for path, runs in rows.items():
+    cols = list(zip(*runs))
+    med[path] = [None if c[0] is None else statistics.median(c) for c in cols]
+print("medians of %d runs" % len(rows["direct"]))
+print("%-14s %9s %9s %7s %7s %11s %11s" % ("path", "up Mbit/s", "down", "CPU% up", "down", "%/Gbit up", "down"))
+per = {}
+for path, (up, down, cu, cd) in med.items():
+    if cu is None:
+        print("%-14s %9.0f %9.0f %7s %7s %11s %11s" % (path, up, down, "-", "-", "-", "-"))
+        continue
+    per[path] = (cu / (up / 1000), cd / (down / 1000))
+    print("%-14s %9.0f %9.0f %7.1f %7.1f %11.1f %11.1f" % (path, up, down, cu, cd, *per[path]))
+for core in ("free", "core"):
+    f, r = "fwd-" + core, "redsocks-" + core
+    print("%s/%s: throughput up %.2f, down %.2f; CPU per Gbit/s up %.2f, down %.2f" % (
+        f, r, med[f][0] / med[r][0], med[f][1] / med[r][1], per[f][0] / per[r][0], per[f][1] / per[r][1]))
+EOF
+
+# First connects that never complete, then a stream of short connections (which also uses up the
+# core's own local ports towards its server for a minute).
+start_tunnel $core_port
+ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    /usr/bin/python3 "$flood" syn 198.51.100.10 65535
+ip netns exec "$client" curl -s -m 5 -o /dev/null -w 'a connection after it: %{time_total} s\n' \
+    http://198.51.100.10:8080/
+ip netns exec "$client" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    /usr/bin/python3 "$flood" rate 198.51.100.10 "$((seconds * 4))"
+echo "after it: fwd RSS $(awk '/VmRSS/ { print $2 " kB" }' "/proc/$pid/status")," \
+    "peak $(awk '/VmHWM/ { print $2 " kB" }' "/proc/$pid/status")"
+stop_tunnel

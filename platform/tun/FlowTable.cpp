@@ -48,8 +48,8 @@ bool FlowTable::nextFreeAlias(Alias& alias) {
 TcpFlow* FlowTable::forSegment(const FlowKey& key, bool opening, time_t now) {
     auto it = m_flows.find(key);
     if (it != m_flows.end() && it->second->finished && opening) {
-        // The client reuses the addresses and port of a connection that has ended; lwIP may
-        // still keep that one in TIME_WAIT under its alias, so the new one gets an alias of its own.
+        // The client reuses the addresses and port of a connection that has ended; the kernel
+        // may still keep that one in TIME_WAIT under its alias, so the new one gets an alias of its own.
         m_retired.push_back(it->second);
         m_flows.erase(it);
         it = m_flows.end();

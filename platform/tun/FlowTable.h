@@ -1,11 +1,11 @@
-// The TCP flows the forwarder carries, each under an alias: the source address and port lwIP
-// sees in place of the client's, so that every flow reaches lwIP's one listening address as a
-// connection of its own, and lwIP's answers find the flow they belong to.
+// The TCP flows the forwarder carries, each under an alias: the source address and port the
+// listener sees in place of the client's, so that every flow reaches the one listening address as
+// a connection of its own, and the listener's answers find the flow they belong to.
 //
 // An alias is taken from a pool of several addresses (a range that is never a real destination)
-// times the ports from 1024 up. It is free again at once when lwIP holds nothing under it any
-// more (the flow never opened, was refused or reset), and only after a real close does it stay
-// taken for as long as lwIP may keep the connection in TIME_WAIT.
+// times the ports from 1024 up. It is free again at once when the listener's side holds nothing
+// under it any more (the flow never opened), and after the relay's end it stays taken while that
+// side may still send segments of it: its reset, its last FIN, or TIME_WAIT.
 #pragma once
 
 #include <cstddef>
@@ -36,24 +36,26 @@ struct Relay; // the forwarder's end of an accepted flow
 
 struct TcpFlow {
     FlowKey key; // as the client sent it
-    Alias alias; // the source lwIP sees
+    Alias alias; // the source the listener sees
     Relay* relay = nullptr;
     time_t lastSeen = 0;
-    bool finished = false; // its relay has ended; lwIP may still hold the pcb
-    bool timeWait = false; // lwIP closed first, so it keeps the pcb in TIME_WAIT
+    bool finished = false; // its relay has ended; the kernel may still hold the connection
+    bool timeWait = false; // the listener's side closed first, so it keeps TIME_WAIT
 };
 
 class FlowTable {
 public:
     static constexpr uint16_t kFirstAliasPort = 1024;
     static constexpr unsigned kPortsPerAddress = 65536 - kFirstAliasPort;
-    // After a real close that lwIP began: longer than its TIME_WAIT (2 * 60 s).
-    static constexpr time_t kLinger = 150;
-    // After a real close that the client began: time for its last ACK, and lwIP's retries of
-    // its FIN should that ACK be lost.
+    // After a real close that the listener's side began: longer than the kernel's TIME_WAIT
+    // (60 s).
+    static constexpr time_t kLinger = 90;
+    // After a reset, or a real close that the client began: time for the reset or the client's
+    // last ACK, and the kernel's retries of its FIN should that ACK be lost.
     static constexpr time_t kCloseLinger = 10;
-    // lwIP gives up a connection that is still opening after 20 s.
-    static constexpr time_t kOpeningLimit = 30;
+    // The kernel gives up a connection that is still opening after its SYN-ACK retries (about
+    // a minute).
+    static constexpr time_t kOpeningLimit = 70;
 
     // Aliases on addressCount addresses from firstAddress (host order) on.
     FlowTable(uint32_t firstAddress, unsigned addressCount);
@@ -64,16 +66,15 @@ public:
     // The flow of a segment from the client, opened by a SYN when there is none. Null when the
     // segment opens nothing, or when every alias is taken.
     TcpFlow* forSegment(const FlowKey& key, bool opening, time_t now);
-    // The flow lwIP addresses by an alias, or null.
+    // The flow the listener's side addresses by an alias, or null.
     TcpFlow* byAlias(uint32_t ip, uint16_t port) const;
-    // The flow's relay ended with a real close: its alias stays taken for the linger time that
-    // fits who closed first.
+    // The flow's relay ended: its alias stays taken for the linger time that fits how (timeWait:
+    // a real close that this side began).
     void finish(TcpFlow* flow, time_t now, bool timeWait = true);
-    // lwIP holds nothing of the flow any more (aborted, reset, refused, or its TIME_WAIT cut
-    // short): its alias is free now.
+    // The kernel holds nothing of the flow any more: its alias is free now.
     void release(TcpFlow* flow);
-    // Releases the flow under this alias when it never got a relay (lwIP dropped it while it
-    // was opening, as it does on a reset).
+    // Releases the flow under this alias when it never got a relay (the kernel drops a
+    // connection that is reset while it opens).
     void releaseIfUnopened(uint32_t ip, uint16_t port);
     // Forgets flows past their time: unopened ones after the opening limit, closed ones after
     // their linger time.

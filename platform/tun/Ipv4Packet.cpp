@@ -84,11 +84,19 @@ TcpEndpoints tcpEndpoints(const uint8_t* pkt, size_t ihl) {
     return TcpEndpoints{get32(pkt + 12), get32(pkt + 16), get16(tcph), get16(tcph + 2)};
 }
 
-void rewriteTcpEndpoints(uint8_t* pkt, size_t ihl, const TcpEndpoints& to) {
+void rewriteTcpEndpoints(uint8_t* pkt, size_t ihl, const TcpEndpoints& to, bool partialChecksum) {
     uint8_t* tcph = pkt + ihl;
     const TcpEndpoints from = tcpEndpoints(pkt, ihl);
     uint8_t* ipSum = pkt + 10;
     uint8_t* tcpSum = tcph + 16;
+    // The incremental update works on a complemented sum; a partial one is complemented around it.
+    auto flip = [&] {
+        if (partialChecksum) {
+            tcpSum[0] = uint8_t(~tcpSum[0]);
+            tcpSum[1] = uint8_t(~tcpSum[1]);
+        }
+    };
+    flip();
     if (from.srcIp != to.srcIp) {
         adjust32(ipSum, from.srcIp, to.srcIp);
         adjust32(tcpSum, from.srcIp, to.srcIp);
@@ -99,12 +107,15 @@ void rewriteTcpEndpoints(uint8_t* pkt, size_t ihl, const TcpEndpoints& to) {
         adjust32(tcpSum, from.dstIp, to.dstIp);
         put32(pkt + 16, to.dstIp);
     }
+    flip();
     if (from.srcPort != to.srcPort) {
-        adjust16(tcpSum, from.srcPort, to.srcPort);
+        if (!partialChecksum)
+            adjust16(tcpSum, from.srcPort, to.srcPort);
         put16(tcph, to.srcPort);
     }
     if (from.dstPort != to.dstPort) {
-        adjust16(tcpSum, from.dstPort, to.dstPort);
+        if (!partialChecksum)
+            adjust16(tcpSum, from.dstPort, to.dstPort);
         put16(tcph + 2, to.dstPort);
     }
 }

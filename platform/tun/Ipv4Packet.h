@@ -40,7 +40,9 @@ struct TcpEndpoints {
 TcpEndpoints tcpEndpoints(const uint8_t* pkt, size_t ihl);
 
 // Gives a TCP segment new addresses and ports, updating the IPv4 and TCP checksums to match.
-void rewriteTcpEndpoints(uint8_t* pkt, size_t ihl, const TcpEndpoints& to);
+// partialChecksum: the TCP checksum is left to the device, so its field holds only the
+// pseudo-header's sum (not complemented), and the ports are not in it yet.
+void rewriteTcpEndpoints(uint8_t* pkt, size_t ihl, const TcpEndpoints& to, bool partialChecksum = false);
 
 constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08, kTcpAck = 0x10;
 

@@ -7,6 +7,7 @@
 #include "Ipv4Packet.h"
 #include "SocksMessages.h"
 #include "TunDevice.h"
+#include "VirtioNetHeader.h"
 
 #include <arpa/inet.h>
 #include <linux/if.h>
@@ -14,17 +15,12 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <future>
-#include <optional>
-
-extern "C" {
-#include <lwip/init.h>
-#include <lwip/priv/tcp_priv.h>
-#include <lwip/tcpip.h>
-}
 
 namespace quolva::tun {
 
@@ -76,62 +72,12 @@ void watch(int fd, Handler* h, uint32_t events, int op) {
 
 // ---- packets from and to the TUN device --------------------------------------------------------
 
-void Forwarder::tcpFromTun(uint8_t* pkt, size_t len, size_t ihl, bool partialChecksum) {
-    if (len < ihl + 20)
-        return;
-    const TcpEndpoints seen = tcpEndpoints(pkt, ihl);
-    FlowKey key{seen.srcIp, seen.dstIp, seen.srcPort, seen.dstPort};
-    const uint8_t flags = tcpFlags(pkt, ihl);
-    TcpFlow* flow = flows.forSegment(key, isTcpOpening(flags), now());
-    if (!flow)
-        return;
-    const Alias alias = flow->alias; // the flow may be gone once lwIP has taken the segment
-    rewriteTcpEndpoints(pkt, ihl, TcpEndpoints{alias.ip, localAddr.addr, alias.port, htons(kListenPort)});
-    if (partialChecksum) // the kernel left it to the device: there is only the pseudo-header sum
-        transportChecksum(pkt, ihl, len, IPPROTO_TCP);
-    pbuf* p = pbuf_alloc(PBUF_RAW, u16_t(len), PBUF_RAM);
-    if (!p)
-        return;
-    std::memcpy(p->payload, pkt, len);
-    if (ip4_input(p, &nif) != ERR_OK)
-        pbuf_free(p);
-    // A reset before the flow was accepted (the client gave up connecting): lwIP has dropped
-    // the connection, so the alias is free.
-    if (flags & kTcpRst)
-        flows.releaseIfUnopened(alias.ip, alias.port);
-}
-
-err_t Forwarder::toTun(pbuf* p) {
-    size_t len = p->tot_len;
-    if (len < 40 || len > sizeof outPacket)
-        return ERR_OK;
-    pbuf_copy_partial(p, outPacket, u16_t(len), 0);
-    uint8_t* pkt = outPacket;
-    size_t ihl = size_t(pkt[0] & 0x0f) * 4;
-    if ((pkt[0] >> 4) != 4 || pkt[9] != IPPROTO_TCP || len < ihl + 20)
-        return ERR_OK;
-    const TcpEndpoints sent = tcpEndpoints(pkt, ihl);
-    TcpFlow* flow = flows.byAlias(sent.dstIp, sent.dstPort);
-    if (!flow)
-        return ERR_OK;
-    flow->lastSeen = now();
-    rewriteTcpEndpoints(pkt, ihl,
-                        TcpEndpoints{flow->key.dstIp, flow->key.srcIp, flow->key.dstPort, flow->key.srcPort});
-    joiner.add(pkt, len, ihl, vnet && pthread_equal(pthread_self(), loopThread));
-    return ERR_OK;
-}
-
-err_t netifOutput(netif*, pbuf* p, const ip4_addr_t*) {
-    return gFwd->toTun(p);
-}
-
-err_t netifInit(netif* n) {
-    n->name[0] = 'q';
-    n->name[1] = 't';
-    n->mtu = kMtu;
-    n->output = netifOutput;
-    n->flags = NETIF_FLAG_LINK_UP;
-    return ERR_OK;
+void Forwarder::writeTun(const uint8_t* pkt, size_t len) {
+    VirtioNetHeader plain{};
+    iovec iov[2] = {{&plain, sizeof plain}, {const_cast<uint8_t*>(pkt), len}};
+    ssize_t n = vnet ? writev(tun, iov, 2) : write(tun, pkt, len);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+        logLine("cannot write to the TUN device: %s", std::strerror(errno));
 }
 
 void Forwarder::readTun() {
@@ -149,7 +95,7 @@ void Forwarder::readTun() {
         bool partialChecksum = false;
         if (vnet) {
             // With segmentation offload the kernel hands over whole TCP super-segments (up to
-            // 64 KiB) with the checksum left undone; lwIP takes them as they are.
+            // 64 KiB) with the checksum left undone; they go back in as they are.
             if (len < sizeof(VirtioNetHeader))
                 continue;
             VirtioNetHeader hdr;
@@ -161,25 +107,17 @@ void Forwarder::readTun() {
         std::optional<Ipv4Header> ip = parseIpv4(pkt, len); // only whole IPv4 packets are carried
         if (!ip)
             continue;
-        if (ip->proto == IPPROTO_TCP)
-            tcpFromTun(pkt, ip->total, ip->ihl, partialChecksum);
-        else if (ip->proto == IPPROTO_UDP)
+        if (ip->proto == IPPROTO_UDP) {
             udpFromTun(pkt, ip->total, ip->ihl);
-    }
-}
-
-void Forwarder::trimTimeWait() {
-    std::vector<tcp_pcb*> oldest;
-    size_t n = 0;
-    for (tcp_pcb* pcb = tcp_tw_pcbs; pcb; pcb = pcb->next) // newest first
-        if (++n > kMaxTimeWait)
-            oldest.push_back(pcb);
-    for (tcp_pcb* pcb : oldest) {
-        const uint32_t ip = ip_2_ip4(&pcb->remote_ip)->addr;
-        const uint16_t port = htons(pcb->remote_port);
-        tcp_abort(pcb); // in TIME_WAIT: freed, nothing sent
-        if (TcpFlow* flow = flows.byAlias(ip, port); flow && flow->finished)
-            flows.release(flow);
+            continue;
+        }
+        if (ip->proto != IPPROTO_TCP || ip->total < ip->ihl + 20)
+            continue;
+        if (!nat->translate(pkt, ip->ihl, partialChecksum, now()))
+            continue;
+        // The same packet, virtio-net header and all, goes back to the kernel.
+        if (write(tun, packet, size_t(n)) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            logLine("cannot write to the TUN device: %s", std::strerror(errno));
     }
 }
 
@@ -196,6 +134,44 @@ void Forwarder::sweep() {
 
 void Forwarder::onEvent(uint32_t) {
     readTun();
+}
+
+// The socket the translated flows reach: on the interface's own address, which the helper adds
+// once the interface stands (hence free binding), and only for what arrives through the TUN
+// device.
+int listenOnTun(const char* tunName, uint32_t addr, uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    int one = 1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = port;
+    sa.sin_addr.s_addr = addr;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0 ||
+        setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &one, sizeof one) < 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, tunName, socklen_t(std::strlen(tunName))) < 0 ||
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 || listen(fd, SOMAXCONN) < 0) {
+        int e = errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+// Raises the descriptor limit as far as it goes, and returns the relays that fit under it beside
+// the UDP sessions (two descriptors each) and a margin.
+size_t relaysWithinDescriptorLimit() {
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    getrlimit(RLIMIT_NOFILE, &lim);
+    const size_t reserved = 2 * kMaxUdpSessions + 64;
+    const size_t room = lim.rlim_cur > reserved ? size_t(lim.rlim_cur) - reserved : 0;
+    return std::min(kMaxRelays, room / kRelayDescriptors);
 }
 
 void usage() {
@@ -223,9 +199,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    ip4_addr_t local{};
+    in_addr local{};
     if (!tunName || std::strlen(tunName) >= IFNAMSIZ || port < 1 || port > 65535 || !address ||
-        !ip4addr_aton(address, &local)) {
+        inet_pton(AF_INET, address, &local) != 1) {
         usage();
         return 2;
     }
@@ -242,67 +218,43 @@ int main(int argc, char** argv) {
     static Forwarder fwd;
     gFwd = &fwd;
     fwd.socksPort = uint16_t(port);
-    fwd.localAddr = local;
+    fwd.localAddr = local.s_addr;
+    fwd.nat.emplace(fwd.flows, fwd.localAddr, htons(kListenPort));
     fwd.tun = openTun(tunName, fwd.vnet);
     if (fwd.tun < 0) {
         logLine("cannot open the TUN interface: %s", std::strerror(errno));
         return 1;
     }
-    fwd.ep = epoll_create1(EPOLL_CLOEXEC);
-
-    std::promise<void> started;
-    tcpip_init([](void* arg) { static_cast<std::promise<void>*>(arg)->set_value(); }, &started);
-    started.get_future().wait();
-
-    LOCK_TCPIP_CORE();
-    ip4_addr_t mask, gw;
-    IP4_ADDR(&mask, 255, 255, 255, 255);
-    ip4_addr_set_zero(&gw);
-    netif_add(&fwd.nif, &fwd.localAddr, &mask, &gw, nullptr, netifInit, ip4_input);
-    netif_set_default(&fwd.nif);
-    netif_set_up(&fwd.nif);
-    netif_set_link_up(&fwd.nif);
-    tcp_pcb* l = tcp_new_ip_type(IPADDR_TYPE_V4);
-    ip_addr_t bindAddr;
-    ip_addr_copy_from_ip4(bindAddr, fwd.localAddr);
-    if (!l || tcp_bind(l, &bindAddr, kListenPort) != ERR_OK || !(fwd.listener = tcp_listen(l))) {
-        UNLOCK_TCPIP_CORE();
-        logLine("cannot set up the TCP stack%s");
+    fwd.listener.fd = listenOnTun(tunName, fwd.localAddr, htons(kListenPort));
+    if (fwd.listener.fd < 0) {
+        logLine("cannot listen for the tunnel's connections: %s", std::strerror(errno));
         return 1;
     }
-    tcp_accept(fwd.listener, onTcpAccept);
-    UNLOCK_TCPIP_CORE();
-
-    fwd.loopThread = pthread_self();
+    fwd.maxRelays = relaysWithinDescriptorLimit();
+    fwd.ep = epoll_create1(EPOLL_CLOEXEC);
     watch(fwd.tun, &fwd, EPOLLIN, EPOLL_CTL_ADD);
+    watch(fwd.listener.fd, &fwd.listener, EPOLLIN, EPOLL_CTL_ADD);
     std::printf("forwarding\n");
     std::fflush(stdout);
 
     epoll_event events[128];
-    time_t lastSweep = now(), lastTrim = now();
+    time_t lastSweep = now();
     while (!gStop) {
         int n = epoll_wait(fwd.ep, events, 128, 1000);
         if (n < 0 && errno != EINTR) {
             logLine("event loop failed: %s", std::strerror(errno));
             break;
         }
-        LOCK_TCPIP_CORE();
         for (int i = 0; i < n; ++i) {
             auto* h = static_cast<Handler*>(events[i].data.ptr);
             if (!h->dead)
                 h->onEvent(events[i].events);
         }
-        if (now() != lastTrim) {
-            fwd.trimTimeWait();
-            lastTrim = now();
-        }
         if (now() - lastSweep >= 5) {
             fwd.sweep();
             lastSweep = now();
         }
-        fwd.joiner.flush();
         fwd.freeGraveyard();
-        UNLOCK_TCPIP_CORE();
     }
     return 0;
 }

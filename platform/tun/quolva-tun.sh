@@ -23,7 +23,7 @@ umask 022
 
 readonly TUN=quolva0
 readonly TUN_NET=198.18.0.1/30 # benchmarking range: never a real destination
-readonly STACK_ADDR=198.18.0.2
+readonly LISTEN_ADDR=198.18.0.2 # where the forwarder takes the tunnel's TCP connections
 readonly RT_PROTO=151 # every route added here carries this tag, so cleanup removes exactly those
 readonly MAX_SERVERS=256
 readonly DEFAULT_PUBLIC_DNS="8.8.8.8 8.8.4.4 1.1.1.1 1.0.0.1"
@@ -238,7 +238,7 @@ done < <(system_resolvers | head -n 64)
 # ---- the forwarder and its interface ----
 
 # The forwarder creates the interface, which lasts as long as the forwarder has it open.
-coproc FWD { exec 9>&- {watch_fd}>&- && exec "$forwarder" --tun "$TUN" --socks-port "$socks_port" --address "$STACK_ADDR" </dev/null; }
+coproc FWD { exec 9>&- {watch_fd}>&- && exec "$forwarder" --tun "$TUN" --socks-port "$socks_port" --address "$LISTEN_ADDR" </dev/null; }
 fwd_pid=$FWD_PID
 fwd_line=""
 read -r -t 10 -u "${FWD[0]}" fwd_line
@@ -251,6 +251,7 @@ if [ -e "/proc/sys/net/ipv6/conf/$TUN/disable_ipv6" ]; then
     echo 1 >"/proc/sys/net/ipv6/conf/$TUN/disable_ipv6"
 fi
 ip addr add "$TUN_NET" dev "$TUN" || fail "cannot give $TUN its address"
+ip addr add "$LISTEN_ADDR/32" dev "$TUN" || fail "cannot give $TUN its address"
 ip link set dev "$TUN" mtu 1500 up || fail "cannot bring $TUN up"
 echo 0 >"/proc/sys/net/ipv4/conf/$TUN/rp_filter" 2>/dev/null
 

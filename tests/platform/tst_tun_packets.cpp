@@ -1,12 +1,8 @@
 // The forwarder's packet code: checksums after every rewrite, the IPv4 and UDP header checks,
-// the UDP packets it writes, the SOCKS5 messages it reads, and the joining of segments into
-// segmentation-offload packets.
+// the UDP packets it writes and the SOCKS5 messages it reads.
 
-#include "Checksum.h"
-#include "Ipv4Packet.h"
-#include "PacketBytes.h"
-#include "SegmentJoiner.h"
 #include "SocksMessages.h"
+#include "TunTestPackets.h"
 
 #include <QTest>
 
@@ -18,71 +14,7 @@
 #include <vector>
 
 using namespace quolva::tun;
-
-namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-uint32_t ip(const char* text) {
-    return inet_addr(text);
-}
-
-// An IPv4 TCP segment with valid checksums.
-Bytes tcpSegment(const TcpEndpoints& e, uint32_t seq, size_t payload, uint8_t flags = kTcpAck,
-                 size_t optionBytes = 0, uint8_t fill = 0) {
-    const size_t ihl = 20, thl = 20 + optionBytes;
-    Bytes p(ihl + thl + payload, 0);
-    p[0] = 0x45;
-    p[2] = uint8_t(p.size() >> 8);
-    p[3] = uint8_t(p.size());
-    p[8] = 64;
-    p[9] = IPPROTO_TCP;
-    put32(&p[12], e.srcIp);
-    put32(&p[16], e.dstIp);
-    uint8_t* t = &p[ihl];
-    put16(t, e.srcPort);
-    put16(t + 2, e.dstPort);
-    put32(t + 4, htonl(seq));
-    put32(t + 8, htonl(777));
-    t[12] = uint8_t((thl / 4) << 4);
-    t[13] = flags;
-    put16(t + 14, htons(65535));
-    for (size_t i = 0; i < optionBytes; ++i)
-        t[20 + i] = 1; // NOP
-    for (size_t i = 0; i < payload; ++i)
-        t[thl + i] = uint8_t(fill + i * 7 + (seq >> 3));
-    storeChecksum(&p[10], sumNative(p.data(), ihl));
-    transportChecksum(p.data(), ihl, p.size(), IPPROTO_TCP);
-    return p;
-}
-
-bool ipHeaderValid(const Bytes& p) {
-    size_t ihl = size_t(p[0] & 0x0f) * 4;
-    return foldSum(sumBytes(p.data(), ihl)) == 0;
-}
-
-bool transportValid(const Bytes& p, uint8_t proto) {
-    size_t ihl = size_t(p[0] & 0x0f) * 4;
-    size_t seg = p.size() - ihl;
-    uint32_t sum = sumBytes(&p[12], 8) + proto + uint32_t(seg);
-    return foldSum(sumBytes(&p[ihl], seg, sum)) == 0;
-}
-
-// The packets a joiner writes, and whether each went out plain (no offload asked).
-struct JoinerRecording {
-    std::vector<Bytes> written;
-    std::vector<bool> plain;
-    SegmentJoiner joiner{[this](const VirtioNetHeader& h, const uint8_t* p, size_t len) {
-        written.emplace_back(p, p + len);
-        plain.push_back(h.gso_type == 0 && h.flags == 0);
-    }};
-};
-
-TcpEndpoints downstream() {
-    return TcpEndpoints{ip("198.51.100.10"), ip("198.18.0.1"), htons(80), htons(40000)};
-}
-
-} // namespace
+using namespace quolva::tun::testing;
 
 class TunPacketsTest : public QObject {
     Q_OBJECT
@@ -105,8 +37,9 @@ private Q_SLOTS:
         }
     }
 
-    // Rewriting addresses and ports (as the flow table does both ways) keeps both checksums
-    // valid, including with options, odd payload lengths and words that carry.
+    // Rewriting addresses and ports (as the address translation does both ways) keeps both
+    // checksums valid, including with options, odd payload lengths and words that carry; so it
+    // does when the TCP checksum is left to the device, once the device completes it.
     void rewriteKeepsChecksums_data() {
         QTest::addColumn<size_t>("payload");
         QTest::addColumn<size_t>("options");
@@ -145,6 +78,13 @@ private Q_SLOTS:
             QVERIFY2(transportValid(p, IPPROTO_TCP), qPrintable(QString::number(round)));
             rewriteTcpEndpoints(p.data(), 20, a); // and back
             QVERIFY(ipHeaderValid(p) && transportValid(p, IPPROTO_TCP));
+
+            leaveChecksumToDevice(p);
+            rewriteTcpEndpoints(p.data(), 20, b, true);
+            QVERIFY2(ipHeaderValid(p), qPrintable(QString::number(round)));
+            Bytes completed = p;
+            completeChecksum(completed);
+            QVERIFY2(transportValid(completed, IPPROTO_TCP), qPrintable(QString::number(round)));
         }
     }
 
@@ -313,125 +253,6 @@ private Q_SLOTS:
         dgram[3] = 4; // IPv6
         QVERIFY(!parseSocksUdp(reinterpret_cast<const uint8_t*>(dgram.data()), dgram.size()));
         QVERIFY(!parseSocksUdp(reinterpret_cast<const uint8_t*>(dgram.data()), 9));
-    }
-
-    // Consecutive full-size segments become one offload packet whose payload is theirs in
-    // order; the kernel's completion of its checksum gives a valid segment.
-    void joinerJoinsConsecutiveSegments() {
-        struct Written {
-            VirtioNetHeader header;
-            Bytes packet;
-        };
-        std::vector<Written> written;
-        SegmentJoiner joiner([&](const VirtioNetHeader& h, const uint8_t* p, size_t len) {
-            written.push_back({h, Bytes(p, p + len)});
-        });
-        const TcpEndpoints e = downstream();
-        const size_t mss = 1448;
-        Bytes expected;
-        for (int i = 0; i < 5; ++i) {
-            Bytes s = tcpSegment(e, 1000 + uint32_t(i * mss), mss, i == 4 ? kTcpAck | kTcpPsh : kTcpAck, 12);
-            expected.insert(expected.end(), s.begin() + 52, s.end());
-            joiner.add(s.data(), s.size(), 20, true);
-        }
-        QVERIFY(written.empty());
-        QVERIFY(joiner.holding());
-        joiner.flush();
-        QCOMPARE(written.size(), size_t(1));
-        Written& w = written[0];
-        QCOMPARE(w.header.flags, kVirtioNeedsChecksum);
-        QCOMPARE(w.header.gso_type, kVirtioGsoTcpv4);
-        QCOMPARE(w.header.gso_size, uint16_t(mss));
-        QCOMPARE(w.header.hdr_len, uint16_t(52));
-        QCOMPARE(w.header.csum_start, uint16_t(20));
-        QCOMPARE(w.header.csum_offset, uint16_t(16));
-        QCOMPARE(w.packet.size(), size_t(52) + 5 * mss);
-        QCOMPARE((size_t(w.packet[2]) << 8) | w.packet[3], w.packet.size());
-        QVERIFY(Bytes(w.packet.begin() + 52, w.packet.end()) == expected);
-        QVERIFY(ipHeaderValid(w.packet));
-        QCOMPARE(w.packet[20 + 13], uint8_t(kTcpAck | kTcpPsh)); // the latest flags
-        // What the kernel does with NEEDS_CSUM: sum from csum_start, store at csum_offset.
-        storeChecksum(&w.packet[36], sumNative(&w.packet[20], w.packet.size() - 20));
-        QVERIFY(transportValid(w.packet, IPPROTO_TCP));
-    }
-
-    // Anything that does not continue the held segments ends the join first, so the order of
-    // the packets on the device stays the order lwIP sent them.
-    void joinerKeepsOrder_data() {
-        QTest::addColumn<int>("seqGap");
-        QTest::addColumn<int>("secondFlags");
-        QTest::addColumn<bool>("secondMayHold");
-        QTest::addColumn<int>("secondPort");
-        QTest::addColumn<int>("firstPayload");
-        QTest::newRow("gap in sequence") << 1 << int(kTcpAck) << true << 40000 << 1000;
-        QTest::newRow("FIN") << 0 << int(kTcpAck | kTcpFin) << true << 40000 << 1000;
-        QTest::newRow("other flow") << 0 << int(kTcpAck) << true << 40001 << 1000;
-        QTest::newRow("may not hold") << 0 << int(kTcpAck) << false << 40000 << 1000;
-        QTest::newRow("after a short one") << 0 << int(kTcpAck) << true << 40000 << 500;
-    }
-    void joinerKeepsOrder() {
-        QFETCH(int, seqGap);
-        QFETCH(int, secondFlags);
-        QFETCH(bool, secondMayHold);
-        QFETCH(int, secondPort);
-        QFETCH(int, firstPayload);
-        JoinerRecording rec;
-        SegmentJoiner& joiner = rec.joiner;
-        std::vector<Bytes>& written = rec.written;
-        std::vector<bool>& plain = rec.plain;
-        const TcpEndpoints e = downstream();
-        Bytes a = tcpSegment(e, 5000, 1000);
-        Bytes b = tcpSegment(e, 6000, size_t(firstPayload));
-        TcpEndpoints e2 = e;
-        e2.dstPort = htons(uint16_t(secondPort));
-        Bytes c = tcpSegment(e2, 6000 + uint32_t(firstPayload + seqGap), 1000, uint8_t(secondFlags));
-        joiner.add(a.data(), a.size(), 20, true);
-        joiner.add(b.data(), b.size(), 20, true);
-        joiner.add(c.data(), c.size(), 20, secondMayHold);
-        joiner.flush();
-        QCOMPARE(written.size(), size_t(2));
-        QCOMPARE(written[0].size(), size_t(40 + 1000 + firstPayload)); // a and b joined
-        QVERIFY(!plain[0]);
-        QVERIFY(written[1] == c); // c as it was, a plain, fully checksummed segment
-        QVERIFY(plain[1]);
-    }
-
-    // A single held segment goes out as it came; so does a segment without payload.
-    void joinerWritesLoneSegmentsAsTheyAre() {
-        JoinerRecording rec;
-        SegmentJoiner& joiner = rec.joiner;
-        std::vector<Bytes>& written = rec.written;
-        std::vector<bool>& plain = rec.plain;
-        const TcpEndpoints e = downstream();
-        Bytes data = tcpSegment(e, 1, 100);
-        Bytes ack = tcpSegment(e, 101, 0);
-        joiner.add(data.data(), data.size(), 20, true);
-        joiner.flush();
-        joiner.add(ack.data(), ack.size(), 20, true);
-        QCOMPARE(written.size(), size_t(2));
-        QVERIFY(written[0] == data && written[1] == ack);
-        QVERIFY(plain[0] && plain[1]);
-        QVERIFY(!joiner.holding());
-    }
-
-    // A join stops short of 64 KiB.
-    void joinerStaysUnder64KiB() {
-        std::vector<size_t> sizes;
-        SegmentJoiner joiner(
-            [&](const VirtioNetHeader&, const uint8_t*, size_t len) { sizes.push_back(len); });
-        const TcpEndpoints e = downstream();
-        for (int i = 0; i < 100; ++i) {
-            Bytes s = tcpSegment(e, uint32_t(i * 1460), 1460);
-            joiner.add(s.data(), s.size(), 20, true);
-        }
-        joiner.flush();
-        size_t payload = 0;
-        for (size_t len : sizes) {
-            QVERIFY(len <= 0xffff);
-            payload += len - 40;
-        }
-        QCOMPARE(payload, size_t(100 * 1460));
-        QCOMPARE(sizes.size(), size_t(3)); // 44 + 44 + 12 segments
     }
 };
 
