@@ -18,7 +18,7 @@ packages=(
   golang-go golang-v2ray-core-dev golang-starlark-dev golang-github-seiflotfy-cuckoofilter-dev
   v2ray geoip-database
   shadowsocks-libev microsocks iperf3 iproute2 dnsutils tcpdump redsocks iptables
-  liblwip-dev golang-gvisor-gvisor-dev
+  golang-gvisor-gvisor-dev
   fonts-noto-cjk xvfb xauth x11-utils imagemagick
   python3 python3-cryptography
   clang libclang-rt-14-dev clang-format

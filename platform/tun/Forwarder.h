@@ -76,8 +76,8 @@ struct Relay final : Handler {
     int socks = -1;
     TcpFlow* flow = nullptr;
     State state = State::Connecting;
-    std::string reply; // SOCKS handshake answer being read
-    SplicePump up, down; // client to SOCKS, SOCKS to client
+    std::string reply;        // SOCKS handshake answer being read
+    SplicePump up, down;      // client to SOCKS, SOCKS to client
     bool closedFirst = false; // the FIN to the client went before the client's: TIME_WAIT here
     void onEvent(uint32_t events) override;
 };

@@ -29,7 +29,8 @@ SplicePump::Status SplicePump::pump(int src, int dst) {
     }
     for (;;) {
         if (m_pending > 0) {
-            ssize_t n = splice(m_pipe[0], nullptr, dst, nullptr, m_pending, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+            ssize_t n =
+                splice(m_pipe[0], nullptr, dst, nullptr, m_pending, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;

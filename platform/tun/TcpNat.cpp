@@ -16,12 +16,13 @@ bool TcpNat::translate(uint8_t* pkt, size_t ihl, bool partialChecksum, time_t no
         return true;
     }
     const uint8_t flags = tcpFlags(pkt, ihl);
-    TcpFlow* flow =
-        m_flows.forSegment(FlowKey{seen.srcIp, seen.dstIp, seen.srcPort, seen.dstPort}, isTcpOpening(flags), now);
+    TcpFlow* flow = m_flows.forSegment(FlowKey{seen.srcIp, seen.dstIp, seen.srcPort, seen.dstPort},
+                                       isTcpOpening(flags), now);
     if (!flow)
         return false;
     const Alias alias = flow->alias;
-    rewriteTcpEndpoints(pkt, ihl, TcpEndpoints{alias.ip, m_listenIp, alias.port, m_listenPort}, partialChecksum);
+    rewriteTcpEndpoints(pkt, ihl, TcpEndpoints{alias.ip, m_listenIp, alias.port, m_listenPort},
+                        partialChecksum);
     // A reset before the listener's side was taken up (the client gave up connecting): the
     // kernel drops the half-open connection, so the alias is free.
     if (flags & kTcpRst)

@@ -56,7 +56,8 @@ void relayOpen(Relay* r, size_t replyLength) {
     r->reply.clear();
     r->state = Relay::State::Open;
     // A new connection's send buffer takes these few bytes at once.
-    if (!early.empty() && send(r->client, early.data(), early.size(), MSG_NOSIGNAL) != ssize_t(early.size())) {
+    if (!early.empty() &&
+        send(r->client, early.data(), early.size(), MSG_NOSIGNAL) != ssize_t(early.size())) {
         relayEnd(r, true);
         return;
     }

@@ -197,8 +197,8 @@ private Q_SLOTS:
                       "for i in 1 2 3 4 5 6 7 8; do curl -s -m 10 http://198.51.100.10:8080/ & "
                       "done; wait"});
         QCOMPARE(many.out.split(QLatin1Char('\n')).count(QStringLiteral("198.51.100.10")), 8);
-        // A new connection from the port of one that the far side closed first (lwIP still keeps
-        // the old one in TIME_WAIT) opens at once.
+        // A new connection from the port of one that the far side closed first (the forwarder's
+        // side still keeps the old one in TIME_WAIT) opens at once.
         for (int i = 0; i < 3; ++i)
             QCOMPARE(inClient({"curl", "-s", "-m", "5", "--local-port", "45123",
                                "http://198.51.100.10:8080/close"})

@@ -22,7 +22,7 @@ inline uint32_t ip(const char* text) {
 
 // An IPv4 TCP segment with valid checksums.
 inline Bytes tcpSegment(const TcpEndpoints& e, uint32_t seq, size_t payload, uint8_t flags = kTcpAck,
-                 size_t optionBytes = 0, uint8_t fill = 0) {
+                        size_t optionBytes = 0, uint8_t fill = 0) {
     const size_t ihl = 20, thl = 20 + optionBytes;
     Bytes p(ihl + thl + payload, 0);
     p[0] = 0x45;
