@@ -19,20 +19,6 @@ AppRoute screenRoute(const char* path, const char* page) {
 
 } // namespace
 
-// A screen that is not built yet: the placeholder page, told which one it stands for.
-AppRoute placeholderRoute(const char* path, const char* screenName) {
-    const QString routePath = QString::fromLatin1(path);
-    const QString name = QString::fromLatin1(screenName);
-    return {routePath, placeholderPage(), [routePath, name](const QUrlQuery&, const QVariant&) {
-                return std::optional<QVariantMap>(
-                    QVariantMap{{QStringLiteral("path"), routePath}, {QStringLiteral("screenName"), name}});
-            }};
-}
-
-QUrl placeholderPage() {
-    return resource("/Quolva/App/MissingScreen.qml");
-}
-
 QList<AppRoute> appRoutes() {
     return {
         screenRoute("/", "/Quolva/Ui/StartScreen.qml"),

@@ -16,14 +16,8 @@ struct AppRoute {
     Navigator::ServeRoute serve;
 };
 
-// The page that stands for a screen not built yet; it names the screen.
-QUrl placeholderPage();
-// A route to the placeholder page, told which screen it stands for.
-AppRoute placeholderRoute(const char* path, const char* screenName);
-
 // Every route of the app and its page, in one table: "/", "/dashboard",
-// "/settings", "/about", "/login", "/web-view". A route whose screen is not built
-// yet opens the placeholder page.
+// "/settings", "/about", "/login", "/web-view".
 QList<AppRoute> appRoutes();
 
 // The pages that areas open themselves, as a page or a sheet above their own:

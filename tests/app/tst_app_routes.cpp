@@ -3,7 +3,6 @@
 
 #include "AppRoutes.h"
 #include "Fonts.h"
-#include "Navigator.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -25,7 +24,6 @@ private Q_SLOTS:
         QTest::addColumn<QUrl>("page");
         for (const AppRoute& route : appRoutes())
             QTest::newRow(qPrintable(route.path)) << route.page;
-        QTest::newRow("placeholder") << placeholderPage();
         QTest::newRow("servers screen") << appPages().serverListScreen;
         QTest::newRow("plan purchase sheet") << appPages().planPurchaseSheet;
     }
@@ -36,27 +34,6 @@ private Q_SLOTS:
         QQmlComponent component(&engine, page);
         QTRY_VERIFY(!component.isLoading());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-    }
-
-    // A screen not built yet opens the one placeholder page, which names it.
-    void aScreenNotBuiltOpensThePlaceholder() {
-        Navigator* nav = Navigator::instance();
-        nav->resetForTesting();
-        registerAppRoutes();
-        QCOMPARE(nav->resolve(QStringLiteral("/settings"))->page,
-                 QUrl(QStringLiteral("qrc:/Quolva/Account/AccountSettingsScreen.qml")));
-        const AppRoute later = placeholderRoute("/later", "LaterScreen");
-        nav->registerRoute(later.path, later.page, later.serve);
-        const auto match = nav->resolve(QStringLiteral("/later"));
-        QVERIFY(match);
-        QCOMPARE(match->page, placeholderPage());
-        QQmlEngine engine;
-        prepareQmlEngine(engine);
-        QQmlComponent component(&engine, match->page);
-        std::unique_ptr<QObject> page(component.createWithInitialProperties(match->properties));
-        QVERIFY2(page, qPrintable(component.errorString()));
-        QCOMPARE(page->objectName(), QStringLiteral("missing-LaterScreen"));
-        QCOMPARE(page->property("path").toString(), QStringLiteral("/later"));
     }
 };
 
