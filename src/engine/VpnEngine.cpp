@@ -275,6 +275,8 @@ QCoro::Task<> VpnEngine::startVPN(QString config, ConnectionType mode, std::opti
     bool helperStarted = false;
     std::optional<QString> failure;
     try {
+        if (const std::optional<QString> problem = coreConfigProblem(config))
+            fail(*problem);
         pickPorts({});
 
         QStringList bypass;

@@ -135,6 +135,11 @@ QCoro::Task<> stopVpnForExit(VpnEngine* engine, std::chrono::milliseconds limit 
 // IPv4 addresses of a host; an IPv4 literal gives itself, a blank host, a name
 // under the reserved "invalid" domain and a failed lookup give none.
 QCoro::Task<QStringList> resolveIpv4(QString host);
+// Why the configuration must not reach the core: it nests deeper than the engine
+// reads, so the patch (loopback, the app's ports) could not be written into it while
+// the core might still run it as it stands. None otherwise; text that is not JSON at
+// all is left to the core, which refuses it with its own reason.
+std::optional<QString> coreConfigProblem(const QString& config);
 // The routing holds a rule with outboundTag "direct".
 bool hasDirectRule(const QString& config);
 // The routing sends 8.8.8.8 or 1.1.1.1 to a balancer or to an outbound other than "direct".

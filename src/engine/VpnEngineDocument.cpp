@@ -85,6 +85,13 @@ void mapPeerEndpoint(Json& peer, const QHash<QString, QString>& hostMap) {
 
 } // namespace
 
+std::optional<QString> coreConfigProblem(const QString& config) {
+    const QByteArray text = config.toUtf8();
+    if (!jsonNestsWithin(std::string_view(text.constData(), std::size_t(text.size())), kMaxOutsideJsonDepth))
+        return QStringLiteral("the configuration nests deeper than %1 levels").arg(kMaxOutsideJsonDepth);
+    return std::nullopt;
+}
+
 bool hasDirectRule(const QString& config) {
     const auto document = decodeObject(config);
     if (!document)

@@ -416,6 +416,52 @@ private Q_SLOTS:
         }
     }
 
+    // A document nested deeper than the engine reads could not be moved onto loopback
+    // and the app's ports, while the core would run it as it stands: it is refused
+    // with its reason before the core starts, in every mode.
+    void tooDeepDocumentIsRefusedBeforeTheCore_data() {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("lists");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("256 levels: patched and started")
+            << 256 << false << int(ConnectionType::proxy) << false;
+        QTest::newRow("257 levels") << 257 << false << int(ConnectionType::proxy) << true;
+        QTest::newRow("100,000 levels of objects, system proxy")
+            << 100000 << false << int(ConnectionType::systemProxy) << true;
+        QTest::newRow("100,000 levels of lists, tunnel")
+            << 100000 << true << int(ConnectionType::vpn) << true;
+    }
+    void tooDeepDocumentIsRefusedBeforeTheCore() {
+        QFETCH(int, levels);
+        QFETCH(bool, lists);
+        QFETCH(int, mode);
+        QFETCH(bool, refused);
+        // An inbound open to the network, and a member nested until the document is `levels` deep.
+        std::string nested;
+        for (int i = 1; i < levels; ++i)
+            nested += lists ? "[" : "{\"a\":";
+        nested += "1";
+        for (int i = 1; i < levels; ++i)
+            nested += lists ? "]" : "}";
+        const QString document = QString::fromStdString(
+            R"({"inbounds":[{"protocol":"socks","listen":"0.0.0.0","port":1080}],"deep":)" + nested + "}");
+
+        auto engine = makeEngine();
+        QCoro::waitFor(engine->startVPN(document, ConnectionType(mode), std::nullopt, {}));
+        if (!refused) {
+            QCOMPARE(m_calls.value(0), QStringLiteral("startCore"));
+            QCOMPARE(decode(m_startedDocuments.value(0))["inbounds"][0]["listen"].get<std::string>(),
+                     "127.0.0.1");
+            return;
+        }
+        QCOMPARE(m_logs, QStringList{QStringLiteral(
+                             "startVPN error: the configuration nests deeper than 256 levels")});
+        QVERIFY(m_calls.isEmpty());
+        QCOMPARE(m_reports, QList<V2rayStatus>{zero(ConnectionState::disconnected)});
+        QVERIFY(!engine->running());
+    }
+
     void tunnelModeResolvesTheDocumentsServersToo() {
         // The list names nothing; the document's own outbound names the server.
         auto engine = makeEngine();
