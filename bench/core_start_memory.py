@@ -4,12 +4,12 @@
 Each run is a fresh process that loads build/bin/lib/libcore.so, sets it up as
 the app does (SetMemoryLimit, InitEnv with the programs' folder), starts a small
 document (a SOCKS inbound, a direct outbound) and reads the process's peak
-(VmHWM) and resident (VmRSS) memory a moment later. With --lists the document's
-routing names address lists (geoip:cn, geoip:private, geoip:us) and a site list
-(geosite:category-ads-all). Both kinds run interleaved; the medians and the
-difference are printed.
+(VmHWM) and resident (VmRSS) memory a moment later. The document's routing names
+no list, one list alone (geoip:private, geoip:cn, geoip:us, the site list
+geosite:category-ads-all) or all of them together. The cases run interleaved; the
+medians and each case's difference to the start without lists are printed.
 
-    python3 bench/core_start_memory.py [--build build] [--runs 7]
+    python3 bench/core_start_memory.py [--build build] [--runs 7] [--case NAME ...]
 """
 import argparse
 import ctypes
@@ -38,7 +38,18 @@ def free_port():
         return s.getsockname()[1]
 
 
-def child(bin_dir, with_lists):
+# Case name -> the lists its routing names.
+CASES = {
+    "no lists": [],
+    "geoip:private": ["geoip:private"],
+    "geoip:cn": ["geoip:cn"],
+    "geoip:us": ["geoip:us"],
+    "geosite:category-ads-all": ["geosite:category-ads-all"],
+    "all together": ["geoip:private", "geoip:cn", "geoip:us", "geosite:category-ads-all"],
+}
+
+
+def child(bin_dir, lists):
     lib = ctypes.CDLL(os.path.join(bin_dir, "lib", "libcore.so"))
     lib.StartCore.restype = ctypes.c_void_p
     lib.SetMemoryLimit()
@@ -49,10 +60,15 @@ def child(bin_dir, with_lists):
                       "settings": {"udp": True}}],
         "outbounds": [{"tag": "direct", "protocol": "freedom"}, {"tag": "block", "protocol": "blackhole"}],
     }
-    if with_lists:
-        doc["routing"] = {"domainStrategy": "AsIs", "rules": [
-            {"type": "field", "domain": ["geosite:category-ads-all"], "outboundTag": "block"},
-            {"type": "field", "ip": ["geoip:private", "geoip:cn", "geoip:us"], "outboundTag": "direct"}]}
+    sites = [name for name in lists if name.startswith("geosite:")]
+    addresses = [name for name in lists if name.startswith("geoip:")]
+    rules = []
+    if sites:
+        rules.append({"type": "field", "domain": sites, "outboundTag": "block"})
+    if addresses:
+        rules.append({"type": "field", "ip": addresses, "outboundTag": "direct"})
+    if rules:
+        doc["routing"] = {"domainStrategy": "AsIs", "rules": rules}
     answer = ctypes.string_at(lib.StartCore(json.dumps(doc).encode())).decode()
     if answer:
         raise SystemExit(f"StartCore: {answer}")
@@ -66,27 +82,29 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--child", choices=["plain", "lists"])
+    parser.add_argument("--case", action="append", choices=list(CASES),
+                        help="a case to run besides the start without lists (default: every case)")
+    parser.add_argument("--child", choices=list(CASES))
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
     if args.child:
-        child(bin_dir, args.child == "lists")
+        child(bin_dir, CASES[args.child])
         return
-    results = {"plain": [], "lists": []}
+    cases = ["no lists"] + [name for name in (args.case or CASES) if name != "no lists"]
+    results = {name: [] for name in cases}
     for _ in range(args.runs):
-        for kind in results:
-            out = subprocess.run([sys.executable, __file__, "--build", args.build, "--child", kind],
+        for name in cases:
+            out = subprocess.run([sys.executable, __file__, "--build", args.build, "--child", name],
                                  check=True, capture_output=True, text=True).stdout
-            results[kind].append(json.loads(out.strip().splitlines()[-1]))
-    medians = {}
-    for kind, runs in results.items():
+            results[name].append(json.loads(out.strip().splitlines()[-1]))
+    print(f"StartCore, medians of {args.runs} runs (MiB)")
+    print(f"{'case':<26}{'peak':>8}{'resident':>10}{'peak +':>9}{'resident +':>12}")
+    base = None
+    for name, runs in results.items():
         peak = statistics.median(r["peak"] for r in runs) / 1024
         resident = statistics.median(r["resident"] for r in runs) / 1024
-        medians[kind] = (peak, resident)
-        print(f"StartCore {'with lists' if kind == 'lists' else 'without lists'}: "
-              f"peak {peak:.1f} MiB, resident {resident:.1f} MiB (runs: {args.runs})")
-    print(f"lists add: peak {medians['lists'][0] - medians['plain'][0]:+.1f} MiB, "
-          f"resident {medians['lists'][1] - medians['plain'][1]:+.1f} MiB")
+        base = base or (peak, resident)
+        print(f"{name:<26}{peak:>8.1f}{resident:>10.1f}{peak - base[0]:>+9.1f}{resident - base[1]:>+12.1f}")
 
 
 if __name__ == "__main__":

@@ -4,12 +4,14 @@ package main
 // the core reads and decodes a whole file for every list a rule names. The files
 // are indexed once instead, and while a document is built the core is handed only
 // the lists that document names. A list that is not in the file is simply absent,
-// so the core reports it with its own error.
+// so the core reports it with its own error. An address list is read once into
+// the router's matcher (addresslists.go) and offered by its name alone.
 
 import (
 	"bytes"
 	"encoding/binary"
 	"errors"
+	"fmt"
 	"io"
 	"os"
 	"path/filepath"
@@ -110,7 +112,10 @@ func indexFile(path string) (*dataIndex, error) {
 	return idx, nil
 }
 
-func readSubset(path string, names map[string]bool) (io.ReadCloser, error) {
+// readSubset gives the entries of the file at path that names holds. With
+// namesOnly, an address list whose matcher is in the router's cache is given as
+// its name alone.
+func readSubset(path string, names map[string]bool, namesOnly bool) (io.ReadCloser, error) {
 	assetMu.Lock()
 	idx, err := indexFile(path)
 	assetMu.Unlock()
@@ -128,6 +133,16 @@ func readSubset(path string, names map[string]bool) (io.ReadCloser, error) {
 		if !ok {
 			continue
 		}
+		if namesOnly {
+			err := ensureAddressMatcher(path, name, span)
+			if bad := (badRange("")); errors.As(err, &bad) {
+				return nil, fmt.Errorf("address list %s: %w", name, err)
+			}
+			if err == nil {
+				out.Write(lengthField(1, lengthField(1, []byte(name))))
+				continue
+			}
+		}
 		chunk := make([]byte, span[1])
 		if _, err := f.ReadAt(chunk, span[0]); err != nil {
 			return nil, err
@@ -137,14 +152,22 @@ func readSubset(path string, names map[string]bool) (io.ReadCloser, error) {
 	return io.NopCloser(&out), nil
 }
 
+// lengthField encodes one length-delimited protobuf field.
+func lengthField(num uint64, payload []byte) []byte {
+	out := binary.AppendUvarint(nil, num<<3|2)
+	out = binary.AppendUvarint(out, uint64(len(payload)))
+	return append(out, payload...)
+}
+
 func init() {
 	defaultReader := filesystem.NewFileReader
 	filesystem.NewFileReader = func(path string) (io.ReadCloser, error) {
 		base := filepath.Base(path)
 		if base == "geoip.dat" || base == "geosite.dat" {
 			if names := wantedLists[base]; names != nil {
-				if r, err := readSubset(path, names); err == nil {
-					return r, nil
+				r, err := readSubset(path, names, base == "geoip.dat")
+				if bad := (badRange("")); err == nil || errors.As(err, &bad) {
+					return r, err
 				}
 			}
 		}

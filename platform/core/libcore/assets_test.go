@@ -2,20 +2,12 @@ package main
 
 import (
 	"bytes"
-	"encoding/binary"
 	"io"
 	"os"
 	"path/filepath"
 	"strings"
 	"testing"
 )
-
-// lengthField encodes one length-delimited protobuf field.
-func lengthField(num uint64, payload []byte) []byte {
-	out := binary.AppendUvarint(nil, num<<3|2)
-	out = binary.AppendUvarint(out, uint64(len(payload)))
-	return append(out, payload...)
-}
 
 // listEntry is one top-level entry of a routing data list: its name, then a body.
 func listEntry(name string, bodyBytes int) []byte {
@@ -76,7 +68,7 @@ func TestReadSubsetGivesTheNamedEntries(t *testing.T) {
 	if err := os.WriteFile(path, bytes.Join([][]byte{cn, listEntry("private", 3), us}, nil), 0o600); err != nil {
 		t.Fatal(err)
 	}
-	r, err := readSubset(path, map[string]bool{"US": true, "ZZ": true})
+	r, err := readSubset(path, map[string]bool{"US": true, "ZZ": true}, false)
 	if err != nil {
 		t.Fatal(err)
 	}
