@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFile>
 #include <QVariantMap>
 
 namespace quolva::shots {
@@ -27,8 +28,11 @@ bool ShotStore::open(const QString& folder) {
 }
 
 void ShotStore::clear() {
-    if (PreferenceStore* store = PreferenceStore::instance())
+    // The file goes too: some steps read the store again from disk.
+    if (PreferenceStore* store = PreferenceStore::instance()) {
+        QFile::remove(store->platform().filePath());
         store->replaceMemory({});
+    }
     clearServerListCache();
 }
 

@@ -16,7 +16,7 @@ class ShotStore : public QObject {
 public:
     // Opens the shared preference store on a file in `folder`; false when it failed.
     static bool open(const QString& folder);
-    // Forgets every stored value (in memory; the shots never read the file again).
+    // Forgets every stored value, in memory and on disk.
     static void clear();
 
     // A text value, enciphered as the app stores it.

@@ -39,7 +39,7 @@ def parse_args():
                              "empty for none")
     parser.add_argument("--themes", default="light,dark")
     parser.add_argument("--locales", default="vi,en,zh")
-    parser.add_argument("--displays", type=int, default=6, help="Xvfb displays, run in parallel (default 6)")
+    parser.add_argument("--displays", type=int, default=10, help="Xvfb displays, run in parallel (default 10)")
     parser.add_argument("--sheets", action="store_true", help="also write one sheet per scene and size")
     parser.add_argument("--keep", action="store_true", help="keep the pictures already in the output folder")
     return parser.parse_args()
