@@ -172,9 +172,10 @@ int main(int argc, char* argv[]) {
     parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
                       QStringLiteral("dir"),
                       QCoreApplication::applicationDirPath() + QStringLiteral("/../shots")});
-    parser.addOption({QStringLiteral("only"),
-                      QStringLiteral("Only shots whose <area>-<name> holds one of these texts (comma-separated)."),
-                      QStringLiteral("texts")});
+    parser.addOption(
+        {QStringLiteral("only"),
+         QStringLiteral("Only shots whose <area>-<name> holds one of these texts (comma-separated)."),
+         QStringLiteral("texts")});
     parser.addOption({QStringLiteral("exact"), QStringLiteral("--only names whole <area>-<name>s.")});
     parser.addOption({QStringLiteral("themes"), QStringLiteral("Themes, comma-separated."),
                       QStringLiteral("list"), QStringLiteral("light,dark")});
@@ -200,9 +201,10 @@ int main(int argc, char* argv[]) {
     quolva::loadAppFonts();
     const QString outDir = QDir(parser.value(QStringLiteral("out"))).absolutePath();
     QDir().mkpath(outDir);
-    const auto files = findShotFiles(parser.value(QStringLiteral("source")),
-                                     parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts),
-                                     parser.isSet(QStringLiteral("exact")));
+    const auto files =
+        findShotFiles(parser.value(QStringLiteral("source")),
+                      parser.value(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts),
+                      parser.isSet(QStringLiteral("exact")));
     if (files.isEmpty()) {
         qWarning("quolva-shots: no shot files found");
         return 1;
@@ -226,7 +228,8 @@ int main(int argc, char* argv[]) {
     for (const ShotFile& shot : files) {
         for (const ShotSize& size : sizes) {
             for (const QString& theme : parser.value(QStringLiteral("themes")).split(QLatin1Char(','))) {
-                for (const QString& locale : parser.value(QStringLiteral("locales")).split(QLatin1Char(','))) {
+                for (const QString& locale :
+                     parser.value(QStringLiteral("locales")).split(QLatin1Char(','))) {
                     if (renderShot(engine, shot, size, theme, locale, outDir))
                         ++written;
                     else

@@ -15,6 +15,7 @@ languages of one size side by side (needs ImageMagick's montage).
 """
 
 import argparse
+import concurrent.futures
 import os
 import queue
 import re
@@ -150,15 +151,17 @@ def write_sheets(out, scenes, args):
     sheets.mkdir(exist_ok=True)
     tags = [f"{size}" for size in args.sizes.split(",") if size]
     tags += [f"{size}@2x" for size in args.scale_sizes.split(",") if size]
+    commands = []
     for scene in scenes:
         for tag in tags:
             tiles = [out / f"{scene}-{tag}-{theme}-{locale}.png" for theme in args.themes.split(",")
                      for locale in args.locales.split(",")]
             tiles = [str(tile) for tile in tiles if tile.exists()]
             if tiles:
-                subprocess.run(["montage", *tiles, "-tile", f"{len(args.locales.split(','))}x",
-                                "-geometry", "+4+4", "-background", "#808080",
-                                str(sheets / f"{scene}-{tag}.png")], check=False)
+                commands.append(["montage", *tiles, "-tile", f"{len(args.locales.split(','))}x", "-geometry",
+                                 "+4+4", "-background", "#808080", str(sheets / f"{scene}-{tag}.png")])
+    with concurrent.futures.ThreadPoolExecutor(max(1, args.displays)) as pool:
+        list(pool.map(lambda command: subprocess.run(command, check=False), commands))
 
 
 def renderer_of(out):
