@@ -383,6 +383,11 @@ func translate(doc object, mode buildMode) error {
 				rule["type"] = "field"
 			}
 			delete(rule, "ruleTag")
+			for _, key := range []string{"ip", "source"} {
+				if list, ok := rule[key].([]interface{}); ok {
+					rule[key] = withoutNestedRanges(list)
+				}
+			}
 		}
 		delete(routing, "domainMatcher")
 		for _, b := range objects(routing["balancers"]) {
