@@ -59,15 +59,24 @@ void WebPageContent::itemChange(ItemChange change, const ItemChangeData& data) {
 }
 
 void WebPageContent::startProgram() {
-    if (m_process || !m_complete || !m_window || m_url.isEmpty())
+    if (m_process || m_failed || !m_complete || !m_window || m_url.isEmpty())
         return;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &WebPageContent::readMessages);
     connect(m_process, &QProcess::stateChanged, this, &WebPageContent::runningChanged);
-    connect(m_process, &QProcess::errorOccurred, this, [](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            qWarning("quolva: the web page program could not start");
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qWarning("quolva: the web page program could not start");
+        programEnded();
+    });
+    // The item ends the program only from its destructor, which disconnects first:
+    // any end seen here leaves the page without its content.
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        qWarning("quolva: the web page program ended (%s, code %d)",
+                 status == QProcess::CrashExit ? "crashed" : "exited", code);
+        programEnded();
     });
     m_process->start(programPath(), QStringList());
     // Only the X11 windows of one display can be nested across processes.
@@ -81,6 +90,21 @@ void WebPageContent::startProgram() {
                {QStringLiteral("styleScript"), m_styleScript},
                {QStringLiteral("host"), nested ? QString::number(m_window->winId()) : QStringLiteral("0")},
                {QStringLiteral("place"), m_lastPlacement}}}});
+}
+
+void WebPageContent::programEnded() {
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    m_loading = false;
+    Q_EMIT loadingChanged();
+    Q_EMIT runningChanged();
+    Q_EMIT failedChanged();
 }
 
 QJsonObject WebPageContent::placement() const {

@@ -13,7 +13,9 @@ namespace quolva {
 // while this item exists, the program quolva-webpage (beside the app) shows the
 // page, as a child window over this item's area on X11 and as a window of its
 // own elsewhere. Each navigation the page makes is offered through
-// navigationAsked when asksExits is set; answerExit(true) stops it.
+// navigationAsked when asksExits is set; answerExit(true) stops it. When the
+// program cannot start or ends while the item exists (a crash), `failed` turns
+// true and the area is left to the page's own error text.
 class WebPageContent : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -24,6 +26,7 @@ class WebPageContent : public QQuickItem {
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(int progress READ progress NOTIFY loadingChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
 public:
     explicit WebPageContent(QQuickItem* parent = nullptr);
     ~WebPageContent() override;
@@ -31,6 +34,7 @@ public:
     bool loading() const { return m_loading; }
     int progress() const { return m_progress; }
     bool running() const { return m_process && m_process->state() == QProcess::Running; }
+    bool failed() const { return m_failed; }
 
     Q_INVOKABLE void answerExit(bool exit);
 
@@ -41,6 +45,7 @@ Q_SIGNALS:
     void requestChanged();
     void loadingChanged();
     void runningChanged();
+    void failedChanged();
     void navigationAsked(const QString& url);
 
 protected:
@@ -49,6 +54,7 @@ protected:
 
 private:
     void startProgram();
+    void programEnded();
     void readMessages();
     void send(const QJsonObject& message);
     QJsonObject placement() const;
@@ -61,6 +67,7 @@ private:
     bool m_loading = false;
     int m_progress = 0;
     bool m_complete = false;
+    bool m_failed = false;
     QPointer<QProcess> m_process;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_frameConnection;

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void damagedStoreStartsAfreshAndSaysSoOnce();
     void webViewRouteRules();
     void webViewRouteOpensItsPageWithoutTheWebEngine();
+    void webViewSaysSoWhenItsProgramFails_data();
+    void webViewSaysSoWhenItsProgramFails();
 
 private:
     // The page on top once its transition has ended (pages take no input before).
@@ -285,6 +288,52 @@ void TestAppFrame::webViewRouteOpensItsPageWithoutTheWebEngine() {
     QCOMPARE(asked.first(), url);
     QCOMPARE(asked.last(), QStringLiteral("https://exit.test/done?code=7"));
     QVERIFY(!webEngineMapped());
+}
+
+void TestAppFrame::webViewSaysSoWhenItsProgramFails_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("exits at once") << QByteArray("#!/bin/sh\nexit 0\n");
+    QTest::newRow("crashes") << QByteArray("#!/bin/sh\nkill -SEGV $$\n");
+    QTest::newRow("cannot start") << QByteArray();
+}
+
+// A page program that ends while its page stands leaves the page's area empty: the
+// page says so instead, and its Close button closes it.
+void TestAppFrame::webViewSaysSoWhenItsProgramFails() {
+    QFETCH(QByteArray, script);
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("webpage"));
+    if (!script.isEmpty()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    qputenv("QUOLVA_WEBPAGE_PROGRAM", program.toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("QUOLVA_WEBPAGE_PROGRAM"); });
+    start();
+    settle();
+    Navigator* nav = Navigator::instance();
+    const int depth = nav->depth();
+    nav->go(QStringLiteral("/web-view?titleName=%22Help%22&subtitleName=%22quolva%22&url=%22https%3A%2F%2F"
+                           "example.test%22"));
+    settle();
+    QQuickItem* page = topPage();
+    QVERIFY(page);
+    QCOMPARE(page->objectName(), QStringLiteral("webview-screen"));
+    QObject* content = findItem(page, QStringLiteral("webview-content"));
+    QVERIFY(content);
+    QTRY_VERIFY_WITH_TIMEOUT(content->property("failed").toBool(), 10000);
+    QVERIFY(!content->property("running").toBool());
+    QQuickItem* error = findItem(page, QStringLiteral("webview-error"));
+    QVERIFY(isShown(error));
+    QCOMPARE(error->property("text").toString(), AppStrings().errUnknown());
+    QQuickItem* close = findItem(page, QStringLiteral("webview-close"));
+    QVERIFY(isShown(close));
+    QCOMPARE(close->property("text").toString(), AppStrings().close());
+    click(close);
+    QTRY_COMPARE(nav->depth(), depth);
 }
 
 QTEST_MAIN(TestAppFrame)

@@ -4,7 +4,8 @@ import Quolva.Ui
 
 // Route "/web-view": a web address under a two-line title bar. The page's program
 // (WebPageContent) runs only while this page exists. A navigation for which onExitedUrl answers
-// true is not followed: callbackExitUrl runs and the page closes.
+// true is not followed: callbackExitUrl runs and the page closes. When the program fails, the
+// area shows the error text and a Close button.
 Rectangle {
     id: root
     property string url: ""
@@ -88,6 +89,30 @@ Rectangle {
             if (typeof root.callbackExitUrl === "function")
                 root.callbackExitUrl()
             Navigator.popSafely(root)
+        }
+    }
+
+    // The page's program could not start or has ended: its area would stay empty.
+    Column {
+        objectName: "webview-failure"
+        visible: web.failed
+        anchors.centerIn: web
+        width: Math.min(web.width - 48, 360)
+        spacing: 20
+        AppText {
+            objectName: "webview-error"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: Texts.text("errUnknown")
+            size: 15; weight: 500; lineHeightFactor: 1.5
+            color: root.pal.textSecondary
+        }
+        BrandButton {
+            objectName: "webview-close"
+            width: parent.width
+            text: Texts.text("close")
+            action: () => Navigator.popSafely(root)
         }
     }
 }
