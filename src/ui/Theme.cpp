@@ -2,6 +2,7 @@
 
 #include "Contrast.h"
 #include "Hct.h"
+#include "TextBaseline.h"
 
 #include <QQmlEngine>
 
@@ -195,6 +196,10 @@ void Theme::setDark(bool dark) {
         return;
     m_dark = dark;
     Q_EMIT darkChanged();
+}
+
+qreal Theme::baselineDrop(const QFont& font, const QString& text) const {
+    return fallbackBaselineDrop(font, text);
 }
 
 QColor Theme::legibleText(const QColor& text, const QColor& ground) const {

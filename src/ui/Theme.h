@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QRgb>
 #include <QVariantList>
@@ -123,6 +124,9 @@ public:
     // Lists of {color, dx, dy, blur, spread}.
     // The text colour, or the nearest tone of its hue that is legible on the (opaque) ground.
     Q_INVOKABLE QColor legibleText(const QColor& text, const QColor& ground) const;
+    // How far to lift a text so that its first line's baseline sits where the
+    // font puts it, whatever fallback fonts its glyphs come from.
+    Q_INVOKABLE qreal baselineDrop(const QFont& font, const QString& text) const;
     Q_INVOKABLE QVariantList cardShadows(bool dark) const;
     Q_INVOKABLE QVariantList brandCardShadows(bool dark) const;
 

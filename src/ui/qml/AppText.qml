@@ -19,6 +19,9 @@ Text {
     lineHeightMode: Text.FixedHeight
     lineHeight: lineHeightFactor > 0 ? Math.round(size * lineHeightFactor) : Math.ceil(fontMetrics.height)
     textFormat: Text.PlainText
+    // Chinese glyphs come from a fallback font with a taller ascent, which lowers the
+    // line: lift it back so every language sits on the same baseline.
+    transform: Translate { y: -Theme.baselineDrop(root.font, root.text) }
 
     FontMetrics {
         id: fontMetrics

@@ -3,6 +3,7 @@ import Quolva.Ui
 
 // monoTextStyle: IBMPlexMono, weight 600 unless given; for figures.
 Text {
+    id: root
     property int weight: 600
     property real size: 14
 
@@ -11,4 +12,6 @@ Text {
     font.weight: weight
     font.pixelSize: size
     textFormat: Text.PlainText
+    // Lifted like AppText when glyphs come from a taller fallback font.
+    transform: Translate { y: -Theme.baselineDrop(root.font, root.text) }
 }
