@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Shapes
 import Quolva.Ui
 
 // The sudo password dialog of the privileged launcher: a card centred over the modal
@@ -263,25 +262,14 @@ Item {
         implicitHeight: size
         width: size
         height: size
-        Shape {
-            anchors.centerIn: parent
-            width: 24
-            height: 24
-            scale: icon.size / 24
-            antialiasing: true
-            ShapePath {
-                strokeColor: icon.color
-                fillColor: "transparent"
-                strokeWidth: 2
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg {
-                    path: "M7.5 10.5 L7.5 7.5 A4.5 4.5 0 0 1 16.5 7.5 L16.5 10.5 "
-                          + "M7 10.5 L17 10.5 A2 2 0 0 1 19 12.5 L19 18.5 A2 2 0 0 1 17 20.5 "
-                          + "L7 20.5 A2 2 0 0 1 5 18.5 L5 12.5 A2 2 0 0 1 7 10.5 Z "
-                          + "M12 14.5 L12 16.5"
-                }
-            }
+        VectorIcon {
+            anchors.fill: parent
+            color: icon.color
+            strokeWidth: 2
+            path: "M7.5 10.5 L7.5 7.5 A4.5 4.5 0 0 1 16.5 7.5 L16.5 10.5 "
+                  + "M7 10.5 L17 10.5 A2 2 0 0 1 19 12.5 L19 18.5 A2 2 0 0 1 17 20.5 "
+                  + "L7 20.5 A2 2 0 0 1 5 18.5 L5 12.5 A2 2 0 0 1 7 10.5 Z "
+                  + "M12 14.5 L12 16.5"
         }
     }
 }

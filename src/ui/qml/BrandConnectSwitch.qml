@@ -89,8 +89,8 @@ FocusScope {
                 anchors.fill: parent
                 anchors.margins: 14.76
                 source: root.value ? "qrc:/assets/brand/quolva-mark-color.svg" : "qrc:/assets/brand/quolva-mark-black.svg"
-                sourceSize.width: 110
-                sourceSize.height: 110
+                sourceSize.width: Math.ceil(width)
+                sourceSize.height: Math.ceil(height)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
             }

@@ -49,10 +49,11 @@ Item {
         anchors.fill: parent
         anchors.margins: root.kind === "tile" ? 0.12 * root.size : 0
         source: root.source
-        sourceSize.width: Math.ceil(width * 2)
-        sourceSize.height: Math.ceil(height * 2)
+        // The picture is drawn at its shown size; the image loader multiplies the
+        // size by the window's device pixel ratio for SVG.
+        sourceSize.width: Math.ceil(width)
+        sourceSize.height: Math.ceil(height)
         fillMode: Image.PreserveAspectFit
         smooth: true
-        mipmap: true
     }
 }

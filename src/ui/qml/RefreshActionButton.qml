@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Shapes
 import Quolva.Ui
 
 // The animated update button: idle, busy (bobbing arrow in a turning arc), then
@@ -99,19 +98,16 @@ HoverInkCard {
         Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutQuad } }
         Behavior on color { ColorAnimation { duration: 260; easing.type: Easing.Bezier; easing.bezierCurve: root.easeOut } }
 
-        // The turning arc: 0.3 of a circle, stroke 2, round ends, in the accent.
-        Shape {
+        // The turning arc: 0.3 of a circle from the top, stroke 2, round ends, in the accent.
+        VectorIcon {
             anchors.fill: parent
             opacity: controller.busy ? 1 : 0
             rotation: spin.t * 360
             Behavior on opacity { NumberAnimation { duration: 220 } }
-            ShapePath {
-                strokeColor: root.pal.accent
-                fillColor: "transparent"
-                strokeWidth: 2
-                capStyle: ShapePath.RoundCap
-                PathAngleArc { centerX: 16; centerY: 16; radiusX: 15; radiusY: 15; startAngle: -90; sweepAngle: 108 }
-            }
+            grid: 32
+            path: "M16 1 A15 15 0 0 1 30.266 20.635"
+            color: root.pal.accent
+            strokeWidth: 2
         }
         Repeater {
             model: ["download", "check", "priorityHigh"]

@@ -15,6 +15,11 @@ Item {
         id: arc
         anchors.fill: parent
         antialiasing: true
+        // The OpenGL renderer draws a Shape without antialiasing: multisample it in a
+        // layer (the layer follows the device pixel ratio).
+        layer.enabled: true
+        layer.samples: 4
+        layer.smooth: true
         ShapePath {
             strokeColor: root.color
             fillColor: "transparent"
