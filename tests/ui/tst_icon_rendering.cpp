@@ -25,17 +25,27 @@ namespace {
 
 const char* const kScaleVariable = "QUOLVA_TEST_SCALE_FACTOR";
 
-// The first shown item of the tree that hands its picture to the renderer as a texture.
-QQuickItem* textureItemIn(QQuickItem* item) {
+// The first shown item of the tree that draws a picture of its own: a vector icon
+// (its rasterSize) or an item that hands the renderer a texture.
+QQuickItem* pictureItemIn(QQuickItem* item) {
     if (!item->isVisible())
         return nullptr;
-    if (item->isTextureProvider())
+    if (item->property("rasterSize").isValid() || item->isTextureProvider())
         return item;
     for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = textureItemIn(child))
+        if (QQuickItem* found = pictureItemIn(child))
             return found;
     }
     return nullptr;
+}
+
+// The device pixels of the picture that an item draws.
+QSize picturePixels(QQuickItem* item) {
+    const QVariant raster = item->property("rasterSize");
+    if (raster.isValid())
+        return raster.toSize();
+    QSGTextureProvider* provider = item->textureProvider();
+    return provider && provider->texture() ? provider->texture()->textureSize() : QSize();
 }
 
 struct Smoothness {
@@ -77,6 +87,7 @@ private Q_SLOTS:
     void initTestCase();
     void iconsSmoothAtTheDeviceSize_data();
     void iconsSmoothAtTheDeviceSize();
+    void vectorIconRedrawnWhenAnAncestorScales();
 
 private:
     qreal m_scale = 1;
@@ -115,65 +126,98 @@ void TestIconRendering::iconsSmoothAtTheDeviceSize() {
     QFETCH(QSizeF, logicalInk);
     QFETCH(QRgb, ink);
     QuickView quick(200, 160);
-    QQuickItem* root =
-        quick.load(QStringLiteral(R"(
+    QQuickItem* root = quick.load(
+        QStringLiteral(R"(
         import QtQuick
         import Quolva.Ui
         Rectangle {
             color: "white"
-            %1
+            // 21 lies between device pixels at 1.25 and 1.5.
+            Item { objectName: "holder"; x: 21; y: 21; %1 }
         })")
-                       .arg(QString(view).replace(QLatin1Char('{'),
-                                                  QStringLiteral("{ objectName: \"icon\"; x: 20; y: 20;")))
-                       .toUtf8());
+            .arg(QString(view).replace(QLatin1Char('{'), QStringLiteral("{ objectName: \"icon\";")))
+            .toUtf8());
     QVERIFY(root);
     QVERIFY(QTest::qWaitForWindowExposed(&quick.window));
     QCOMPARE(quick.window.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
     QCOMPARE(quick.window.effectiveDevicePixelRatio(), m_scale);
-    QTest::qWait(200);
-    const QImage grab = quick.window.grabWindow();
-    QCOMPARE(grab.devicePixelRatio(), m_scale);
     QQuickItem* icon = quick.item(QStringLiteral("icon"));
     QVERIFY(icon);
+    // Where it was laid out, then after its holder moved by a logical pixel.
+    for (int move = 0; move < 2; ++move) {
+        quick.item(QStringLiteral("holder"))->setX(21 + move);
+        QTest::qWait(200);
+        const QImage grab = quick.window.grabWindow();
+        QCOMPARE(grab.devicePixelRatio(), m_scale);
 
-    const QRect area = deviceRectOf(icon, grab);
-    const QRgb ground = qRgb(255, 255, 255);
-    const QRect inkRect = inkBounds(grab, area, ground);
-    QVERIFY(!inkRect.isEmpty());
-    const QSizeF deviceInk = logicalInk * m_scale;
-    QVERIFY2(qAbs(inkRect.width() - deviceInk.width()) <= 2.5 &&
-                 qAbs(inkRect.height() - deviceInk.height()) <= 2.5,
-             qPrintable(QStringLiteral("ink %1 x %2 device pixels, expected about %3 x %4")
-                            .arg(inkRect.width())
-                            .arg(inkRect.height())
-                            .arg(deviceInk.width())
-                            .arg(deviceInk.height())));
+        const QRect area = deviceRectOf(icon, grab);
+        const QRgb ground = qRgb(255, 255, 255);
+        const QRect inkRect = inkBounds(grab, area, ground);
+        QVERIFY(!inkRect.isEmpty());
+        const QSizeF deviceInk = logicalInk * m_scale;
+        QVERIFY2(qAbs(inkRect.width() - deviceInk.width()) <= 2.5 &&
+                     qAbs(inkRect.height() - deviceInk.height()) <= 2.5,
+                 qPrintable(QStringLiteral("ink %1 x %2 device pixels, expected about %3 x %4")
+                                .arg(inkRect.width())
+                                .arg(inkRect.height())
+                                .arg(deviceInk.width())
+                                .arg(deviceInk.height())));
 
-    const Smoothness s = smoothnessOf(grab, area, ground, ink);
-    const int contrast = colourDistance(ground, ink);
-    const QString figures = QStringLiteral("%1 hard edges, %2 pixels partly covered, steepest step %3 of %4")
-                                .arg(s.hardEdges)
-                                .arg(s.partialPixels)
-                                .arg(s.steepestStep)
-                                .arg(contrast);
-    // Antialiased: the edges blend into the ground.
-    QVERIFY2(s.partialPixels > 2 * s.hardEdges, qPrintable(figures));
-    // Drawn at the device size: a picture stretched from fewer pixels has no steep edge.
-    QVERIFY2(s.steepestStep * 10 >= contrast * 6, qPrintable(figures));
+        const Smoothness s = smoothnessOf(grab, area, ground, ink);
+        const int contrast = colourDistance(ground, ink);
+        const QString figures =
+            QStringLiteral("at x %1: %2 hard edges, %3 pixels partly covered, steepest step %4 of %5")
+                .arg(21 + move)
+                .arg(s.hardEdges)
+                .arg(s.partialPixels)
+                .arg(s.steepestStep)
+                .arg(contrast);
+        // Antialiased: the edges blend into the ground.
+        QVERIFY2(s.partialPixels > 2 * s.hardEdges, qPrintable(figures));
+        // Drawn at the device size: a picture stretched from fewer pixels has no steep edge.
+        QVERIFY2(s.steepestStep * 10 >= contrast * 6, qPrintable(figures));
+    }
 
     // The picture the renderer draws has as many pixels as the icon covers.
-    QQuickItem* textured = textureItemIn(icon);
-    QVERIFY(textured);
-    QSGTextureProvider* provider = textured->textureProvider();
-    QVERIFY(provider && provider->texture());
-    const QSize texture = provider->texture()->textureSize();
-    const QSizeF expected = QSizeF(textured->width(), textured->height()) * m_scale;
+    QQuickItem* pictured = pictureItemIn(icon);
+    QVERIFY(pictured);
+    const QSize texture = picturePixels(pictured);
+    const QSizeF expected = QSizeF(pictured->width(), pictured->height()) * m_scale;
     QVERIFY2(qAbs(texture.width() - expected.width()) <= 1 && qAbs(texture.height() - expected.height()) <= 1,
-             qPrintable(QStringLiteral("texture %1 x %2 for %3 x %4 device pixels")
+             qPrintable(QStringLiteral("picture %1 x %2 for %3 x %4 device pixels")
                             .arg(texture.width())
                             .arg(texture.height())
                             .arg(expected.width())
                             .arg(expected.height())));
+}
+
+// A button that shrinks while pressed scales its icon from outside: the icon draws
+// itself anew for the pixels it covers then, and again once the scale is back.
+void TestIconRendering::vectorIconRedrawnWhenAnAncestorScales() {
+    QuickView quick(200, 160);
+    QVERIFY(quick.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            Item {
+                objectName: "holder"; x: 20; y: 20; width: 24; height: 24
+                Icon { objectName: "icon"; name: "send"; size: 24 }
+            }
+        })"));
+    QVERIFY(QTest::qWaitForWindowExposed(&quick.window));
+    QQuickItem* picture = pictureItemIn(quick.item(QStringLiteral("icon")));
+    QVERIFY(picture);
+    const auto expected = [&](qreal scale) {
+        return QSize(qRound(24 * scale * m_scale), qRound(24 * scale * m_scale));
+    };
+    QTRY_COMPARE(picturePixels(picture), expected(1));
+    for (const qreal scale : {2.0, 0.5, 1.0}) {
+        quick.item(QStringLiteral("holder"))->setScale(scale);
+        QTRY_VERIFY2(qAbs(picturePixels(picture).width() - expected(scale).width()) <= 1,
+                     qPrintable(QStringLiteral("%1 device pixels wide at scale %2")
+                                    .arg(picturePixels(picture).width())
+                                    .arg(scale)));
+    }
 }
 
 namespace {

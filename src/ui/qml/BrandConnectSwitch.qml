@@ -85,14 +85,10 @@ FocusScope {
                 color: "#D41835"
                 visible: root.busy
             }
-            Image {
+            VectorIcon {
                 anchors.fill: parent
                 anchors.margins: 14.76
                 source: root.value ? "qrc:/assets/brand/quolva-mark-color.svg" : "qrc:/assets/brand/quolva-mark-black.svg"
-                sourceSize.width: Math.ceil(width)
-                sourceSize.height: Math.ceil(height)
-                fillMode: Image.PreserveAspectFit
-                smooth: true
             }
         }
     }

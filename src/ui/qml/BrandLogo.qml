@@ -45,15 +45,9 @@ Item {
             radius: tile.radius
         }
     }
-    Image {
+    VectorIcon {
         anchors.fill: parent
         anchors.margins: root.kind === "tile" ? 0.12 * root.size : 0
         source: root.source
-        // The picture is drawn at its shown size; the image loader multiplies the
-        // size by the window's device pixel ratio for SVG.
-        sourceSize.width: Math.ceil(width)
-        sourceSize.height: Math.ceil(height)
-        fillMode: Image.PreserveAspectFit
-        smooth: true
     }
 }
