@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls.Basic
 import Quolva.Ui
 import Quolva.Settings
@@ -8,8 +9,10 @@ import Quolva.Settings
 ApplicationWindow {
     id: window
     objectName: "app-root"
-    width: 420
-    height: 760
+    // The phone-width design, no larger than the desktop's free area: without a
+    // window manager an 800x600 screen would otherwise cut off the bottom.
+    width: Math.min(420, Math.max(minimumWidth, Screen.desktopAvailableWidth))
+    height: Math.min(760, Math.max(minimumHeight, Screen.desktopAvailableHeight))
     // Every screen stays usable down to a small phone width.
     minimumWidth: 360
     minimumHeight: 560

@@ -15,6 +15,11 @@ const QStringList& AppStrings::keys() {
         QStringLiteral("aboutVersion"),
         QStringLiteral("aboutVersionLoading"),
         QStringLiteral("aboutWebsite"),
+        QStringLiteral("accessBack"),
+        QStringLiteral("accessHidePassword"),
+        QStringLiteral("accessRefreshServers"),
+        QStringLiteral("accessRefreshingServers"),
+        QStringLiteral("accessShowPassword"),
         QStringLiteral("appUpdateCancelDownload"),
         QStringLiteral("appUpdateChecksumMismatch"),
         QStringLiteral("appUpdateChecksumMissing"),
@@ -402,6 +407,11 @@ QString AppStrings::aboutTitle() const { return localizedMessage(QStringLiteral(
 QString AppStrings::aboutVersion() const { return localizedMessage(QStringLiteral("Version"), QStringLiteral("aboutVersion")); }
 QString AppStrings::aboutVersionLoading() const { return localizedMessage(QStringLiteral("Version..."), QStringLiteral("aboutVersionLoading")); }
 QString AppStrings::aboutWebsite() const { return localizedMessage(QStringLiteral("Website"), QStringLiteral("aboutWebsite")); }
+QString AppStrings::accessBack() const { return localizedMessage(QStringLiteral("Back"), QStringLiteral("accessBack")); }
+QString AppStrings::accessHidePassword() const { return localizedMessage(QStringLiteral("Hide password"), QStringLiteral("accessHidePassword")); }
+QString AppStrings::accessRefreshServers() const { return localizedMessage(QStringLiteral("Refresh servers"), QStringLiteral("accessRefreshServers")); }
+QString AppStrings::accessRefreshingServers() const { return localizedMessage(QStringLiteral("Refreshing servers"), QStringLiteral("accessRefreshingServers")); }
+QString AppStrings::accessShowPassword() const { return localizedMessage(QStringLiteral("Show password"), QStringLiteral("accessShowPassword")); }
 QString AppStrings::appUpdateCancelDownload() const { return localizedMessage(QStringLiteral("Cancel Download"), QStringLiteral("appUpdateCancelDownload")); }
 QString AppStrings::appUpdateChecksumMismatch() const { return localizedMessage(QStringLiteral("The downloaded file does not match its checksum; it may be corrupted or tampered with."), QStringLiteral("appUpdateChecksumMismatch")); }
 QString AppStrings::appUpdateChecksumMissing() const { return localizedMessage(QStringLiteral("The server did not provide a checksum (sha256) for this update."), QStringLiteral("appUpdateChecksumMissing")); }

@@ -25,6 +25,11 @@ public:
     Q_INVOKABLE QString aboutVersion() const;
     Q_INVOKABLE QString aboutVersionLoading() const;
     Q_INVOKABLE QString aboutWebsite() const;
+    Q_INVOKABLE QString accessBack() const;
+    Q_INVOKABLE QString accessHidePassword() const;
+    Q_INVOKABLE QString accessRefreshServers() const;
+    Q_INVOKABLE QString accessRefreshingServers() const;
+    Q_INVOKABLE QString accessShowPassword() const;
     Q_INVOKABLE QString appUpdateCancelDownload() const;
     Q_INVOKABLE QString appUpdateChecksumMismatch() const;
     Q_INVOKABLE QString appUpdateChecksumMissing() const;

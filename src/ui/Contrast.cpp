@@ -2,6 +2,7 @@
 
 #include "Hct.h"
 #include "Theme.h"
+#include "TickRuler.h"
 
 #include <algorithm>
 
@@ -68,6 +69,13 @@ std::vector<ContrastPair> themeTextPairs(bool dark) {
         {"field hint on card", p.hintText, p.card, kBodyTextContrast},
         {"button label on brand red", white, p.brandRed, kBodyTextContrast},
     };
+    // The light theme keeps the ruler's pale translucent ticks as drawn for it.
+    if (dark) {
+        const RulerColours ruler = rulerTickColours(true);
+        pairs.push_back({"ruler minor tick on page", ruler.minor, p.page, kGraphicContrast});
+        pairs.push_back(
+            {"ruler major tick on page", ruler.major, p.page, TickRulerPainter::kDarkMajorContrast});
+    }
     return pairs;
 }
 

@@ -18,6 +18,8 @@ QColor readableOn(const QColor& text, const QColor& ground, double minimum);
 // Body text needs 4.5:1, text of 18 px and larger 3:1.
 constexpr double kBodyTextContrast = 4.5;
 constexpr double kLargeTextContrast = 3.0;
+// Graphics that carry meaning (rulers, outlines) need 3:1 against their ground.
+constexpr double kGraphicContrast = 3.0;
 
 struct ContrastPair {
     const char* name;
@@ -26,7 +28,8 @@ struct ContrastPair {
     double minimum;
 };
 
-// Every text/ground pair of a theme's palette that the screens draw.
+// Every text/ground pair of a theme's palette that the screens draw, and the
+// graphics on those grounds that must stand out (3:1).
 std::vector<ContrastPair> themeTextPairs(bool dark);
 
 } // namespace quolva

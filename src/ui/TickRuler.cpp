@@ -1,5 +1,8 @@
 #include "TickRuler.h"
 
+#include "Contrast.h"
+#include "Theme.h"
+
 #include <QPainter>
 #include <cmath>
 
@@ -17,20 +20,33 @@ std::vector<RulerTick> rulerTicks(double width, double spacing) {
     return ticks;
 }
 
+RulerColours rulerTickColours(bool dark) {
+    const QColor brandRed(0xd4, 0x18, 0x35);
+    if (!dark) {
+        QColor major(brandRed), minor(brandRed);
+        major.setAlpha(TickRulerPainter::kMajorAlpha);
+        minor.setAlpha(TickRulerPainter::kMinorAlpha);
+        return {major, minor};
+    }
+    const QColor page = Palette(true).page;
+    return {readableOn(brandRed, page, TickRulerPainter::kDarkMajorContrast),
+            readableOn(brandRed, page, kGraphicContrast)};
+}
+
 TickRulerPainter::TickRulerPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
-    // Only a size change needs a repaint: colour and spacing never change.
+    // A size change and a theme change repaint; the spacing never changes.
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
+    connect(Theme::instance(), &Theme::darkChanged, this, [this] { update(); });
 }
 
 void TickRulerPainter::paint(QPainter* painter) {
     const double h = height();
     painter->setRenderHint(QPainter::Antialiasing);
-    QColor major(0xd4, 0x18, 0x35, kMajorAlpha);
-    QColor minor(0xd4, 0x18, 0x35, kMinorAlpha);
+    const RulerColours colours = rulerTickColours(Theme::instance()->dark());
     for (const auto& tick : rulerTicks(width(), kSpacing)) {
-        QPen pen(tick.major ? major : minor, kStroke, Qt::SolidLine, Qt::RoundCap);
+        QPen pen(tick.major ? colours.major : colours.minor, kStroke, Qt::SolidLine, Qt::RoundCap);
         painter->setPen(pen);
         painter->drawLine(QPointF(tick.x, tick.major ? 0.0 : h / 2.0), QPointF(tick.x, h));
     }

@@ -5,7 +5,6 @@ import Quolva.Ui
 // The text field of the sign-in, registration and reset forms: a one-line input
 // on a rounded card 68 high, an optional label above the input, a suffix at the
 // trailing end (children of the field go there) and the error text 8 below.
-// The field that is `firstField` takes the keyboard focus when the form opens.
 Column {
     id: root
     property alias text: input.text
@@ -14,8 +13,10 @@ Column {
     property bool obscure: false
     property string keyboardType: "text" // "text", "email" or "number" (digits only)
     property string inputAction: ""      // "next", "done" or none
+    // The field that "next" moves to (past this field's own suffix buttons);
+    // without one, the next control in the Tab order.
+    property var nextField: null
     property string errorText: ""
-    property bool firstField: false
     readonly property alias input: input
     default property alias suffix: suffixHolder.data
     readonly property bool dark: Theme.dark
@@ -90,7 +91,7 @@ Column {
                 if (root.inputAction === "done")
                     root.submitted(text)
                 else if (root.inputAction === "next")
-                    nextItemInFocusChain(true).forceActiveFocus()
+                    (root.nextField ? root.nextField.input : nextItemInFocusChain(true)).forceActiveFocus()
             }
         }
         RegularExpressionValidator {
@@ -120,12 +121,5 @@ Column {
         size: 13; weight: 800
         color: root.pal.accent
         wrapMode: Text.WordWrap
-    }
-
-    // Once the page is in its place in the window (a page being pushed is not yet).
-    Timer {
-        interval: 0
-        running: root.firstField
-        onTriggered: input.forceActiveFocus()
     }
 }

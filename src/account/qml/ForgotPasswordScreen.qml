@@ -7,7 +7,8 @@ import Quolva.Account
 // "Back to Login".
 PageBackground {
     id: root
-    maxContentWidth: 480
+    maxContentWidth: ContentWidths.form
+    firstFocus: emailField.input
     readonly property var pal: Theme.palette
     readonly property ForgotPasswordModel form: ForgotPasswordModel {}
 
@@ -45,19 +46,24 @@ PageBackground {
         }
         Item { width: 1; height: 18 }
         AuthTextField {
+            id: emailField
             objectName: "forgot-email"
+            inputAction: "next"
+            nextField: codeField
             width: parent.width
             hint: Texts.text("forgotHintEmail")
             label: Texts.text("forgotLabelEmail")
             keyboardType: "email"
-            firstField: true
             errorText: root.form.emailError
             text: root.form.email
             onEdited: text => root.form.email = text
         }
         Item { width: 1; height: 14 }
         AuthTextField {
+            id: codeField
             objectName: "forgot-code"
+            inputAction: "next"
+            nextField: passwordField
             width: parent.width
             hint: Texts.text("forgotHintCode")
             label: Texts.text("forgotLabelCode")
@@ -74,7 +80,10 @@ PageBackground {
         }
         Item { width: 1; height: 14 }
         AuthTextField {
+            id: passwordField
             objectName: "forgot-password"
+            inputAction: "next"
+            nextField: confirmField
             width: parent.width
             hint: Texts.text("forgotHintNewPassword")
             label: Texts.text("forgotLabelNewPassword")
@@ -86,13 +95,16 @@ PageBackground {
                 objectName: "forgot-password-visibility"
                 radius: 20
                 action: () => root.form.passwordObscured = !root.form.passwordObscured
-                Accessible.name: root.form.passwordObscured ? "Show password" : "Hide password"
+                Accessible.name: root.form.passwordObscured ? Texts.text("accessShowPassword") : Texts.text("accessHidePassword")
                 AuthIcon { name: root.form.passwordObscured ? "eyeOff" : "eye"; size: 22; color: root.pal.textSecondary }
             }
         }
         Item { width: 1; height: 14 }
         AuthTextField {
+            id: confirmField
             objectName: "forgot-confirm"
+            inputAction: "done"
+            onSubmitted: root.form.submit()
             width: parent.width
             hint: Texts.text("forgotHintConfirmPassword")
             label: Texts.text("forgotLabelConfirmPassword")
@@ -104,7 +116,7 @@ PageBackground {
                 objectName: "forgot-confirm-visibility"
                 radius: 20
                 action: () => root.form.confirmObscured = !root.form.confirmObscured
-                Accessible.name: root.form.confirmObscured ? "Show password" : "Hide password"
+                Accessible.name: root.form.confirmObscured ? Texts.text("accessShowPassword") : Texts.text("accessHidePassword")
                 AuthIcon { name: root.form.confirmObscured ? "eyeOff" : "eye"; size: 22; color: root.pal.textSecondary }
             }
         }

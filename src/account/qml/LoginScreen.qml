@@ -6,7 +6,8 @@ import Quolva.Account
 // the registration, which open as modal pages.
 PageBackground {
     id: root
-    maxContentWidth: 480
+    maxContentWidth: ContentWidths.form
+    firstFocus: emailField.input
     readonly property var pal: Theme.palette
     readonly property LoginModel form: LoginModel {}
 
@@ -44,7 +45,6 @@ PageBackground {
             hint: Texts.text("loginHintEmail")
             keyboardType: "email"
             inputAction: "next"
-            firstField: true
             errorText: root.form.emailError
             text: root.form.email
             onEdited: text => root.form.email = text
@@ -66,7 +66,7 @@ PageBackground {
                 objectName: "login-password-visibility"
                 radius: 20
                 action: () => root.form.togglePasswordObscured()
-                Accessible.name: root.form.passwordObscured ? "Show password" : "Hide password"
+                Accessible.name: root.form.passwordObscured ? Texts.text("accessShowPassword") : Texts.text("accessHidePassword")
                 AuthIcon {
                     name: root.form.passwordObscured ? "eyeOff" : "eye"
                     size: 22

@@ -7,7 +7,8 @@ import Quolva.Account
 // a successful registration and with "Log in now".
 PageBackground {
     id: root
-    maxContentWidth: 480
+    maxContentWidth: ContentWidths.form
+    firstFocus: emailField.input
     readonly property var pal: Theme.palette
     readonly property RegisterModel form: RegisterModel {}
 
@@ -54,19 +55,24 @@ PageBackground {
         }
         Item { width: 1; height: 18 }
         AuthTextField {
+            id: emailField
             objectName: "register-email"
+            inputAction: "next"
+            nextField: passwordField
             width: parent.width
             hint: Texts.text("registerHintEmail")
             label: "Email"
             keyboardType: "email"
-            firstField: true
             errorText: root.form.emailError
             text: root.form.email
             onEdited: text => root.form.email = text
         }
         Item { width: 1; height: 14 }
         AuthTextField {
+            id: passwordField
             objectName: "register-password"
+            inputAction: "next"
+            nextField: confirmField
             width: parent.width
             hint: Texts.text("registerHintPassword")
             label: Texts.text("registerLabelPassword")
@@ -78,13 +84,16 @@ PageBackground {
                 objectName: "register-password-visibility"
                 radius: 20
                 action: () => root.form.passwordObscured = !root.form.passwordObscured
-                Accessible.name: root.form.passwordObscured ? "Show password" : "Hide password"
+                Accessible.name: root.form.passwordObscured ? Texts.text("accessShowPassword") : Texts.text("accessHidePassword")
                 AuthIcon { name: root.form.passwordObscured ? "eyeOff" : "eye"; size: 22; color: root.pal.textSecondary }
             }
         }
         Item { width: 1; height: 14 }
         AuthTextField {
+            id: confirmField
             objectName: "register-confirm"
+            inputAction: "next"
+            nextField: inviteField
             width: parent.width
             hint: Texts.text("registerHintConfirmPassword")
             label: Texts.text("registerLabelConfirmPassword")
@@ -96,13 +105,16 @@ PageBackground {
                 objectName: "register-confirm-visibility"
                 radius: 20
                 action: () => root.form.confirmObscured = !root.form.confirmObscured
-                Accessible.name: root.form.confirmObscured ? "Show password" : "Hide password"
+                Accessible.name: root.form.confirmObscured ? Texts.text("accessShowPassword") : Texts.text("accessHidePassword")
                 AuthIcon { name: root.form.confirmObscured ? "eyeOff" : "eye"; size: 22; color: root.pal.textSecondary }
             }
         }
         Item { width: 1; height: 14 }
         AuthTextField {
+            id: inviteField
             objectName: "register-invite"
+            inputAction: "done"
+            onSubmitted: root.form.submit()
             width: parent.width
             hint: Texts.text("registerHintInviteCode")
             label: Texts.text("registerLabelInviteCode")
@@ -180,16 +192,24 @@ PageBackground {
                 }
                 contentItem: Item {}
             }
-            AppText {
+            // On a narrow window the link goes on to a second line.
+            Flow {
                 anchors.verticalCenter: parent.verticalCenter
-                text: Texts.text("registerAgreePrefix")
-                size: 14; weight: 500
-                color: root.pal.textSecondary
-            }
-            AuthTextButton {
-                objectName: "register-terms-link"
-                anchors.verticalCenter: parent.verticalCenter
-                label: Texts.text("registerAgreeTerms")
+                width: parent.width - terms.width - parent.spacing
+                AppText {
+                    width: Math.min(implicitWidth, parent.width)
+                    height: Math.max(implicitHeight, termsLink.height)
+                    verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.WordWrap
+                    text: Texts.text("registerAgreePrefix")
+                    size: 14; weight: 500
+                    color: root.pal.textSecondary
+                }
+                AuthTextButton {
+                    id: termsLink
+                    objectName: "register-terms-link"
+                    label: Texts.text("registerAgreeTerms")
+                }
             }
         }
         Item { width: 1; height: 16 }

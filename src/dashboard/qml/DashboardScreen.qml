@@ -20,6 +20,8 @@ PageBackground {
     objectName: "dashboard-screen"
     scrollable: true
     wrapper: true
+    maxContentWidth: ContentWidths.regular
+    firstFocus: connectSwitch
 
     Component.onCompleted: dashboard.initDashboard(root)
     // The model goes with the page (its destructor disposes it).
@@ -106,6 +108,7 @@ PageBackground {
         Item { Layout.fillHeight: true; Layout.minimumHeight: 24 }
         // 5. The connect switch.
         BrandConnectSwitch {
+            id: connectSwitch
             objectName: "dashboard-switch"
             Layout.alignment: Qt.AlignHCenter
             dark: root.dark

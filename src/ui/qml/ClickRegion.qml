@@ -2,7 +2,9 @@ import QtQuick
 
 // Every custom tappable element: a tap or Enter/Space calls `action`; the cursor
 // is the pointing hand only while there is an action. The child sits in a
-// FocusRingBox that shows its ring while the element has keyboard focus.
+// FocusRingBox that shows its ring while the element has keyboard focus. The tap
+// area lies under the child, so a control inside it (a switch, a button) takes
+// its own taps and the rest of the region calls `action`.
 FocusScope {
     id: root
     property var action: null
@@ -27,19 +29,19 @@ FocusScope {
     Accessible.focusable: true
     Accessible.onPressAction: activate()
 
-    FocusRingBox {
-        id: ring
-        anchors.fill: parent
-        radius: root.radius
-        highlight: root.activeFocus
-        fillContent: root.fillContent
-    }
     MouseArea {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: root.hasAction ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.activate()
+    }
+    FocusRingBox {
+        id: ring
+        anchors.fill: parent
+        radius: root.radius
+        highlight: root.activeFocus
+        fillContent: root.fillContent
     }
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {

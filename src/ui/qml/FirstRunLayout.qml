@@ -10,7 +10,7 @@ Rectangle {
     id: root
     default property alias content: centre.data
     property alias footer: footerHolder.data
-    property real maxContentWidth: 480
+    property real maxContentWidth: ContentWidths.form
 
     color: Theme.palette.page
 
@@ -27,7 +27,7 @@ Rectangle {
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: ScrollCue { visible: flick.interactive }
         Column {
             id: centre
             width: Math.min(flick.width, root.maxContentWidth)
@@ -41,5 +41,9 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
+    }
+    FocusReveal {
+        flickable: flick
+        content: centre
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import Quolva.Ui
 
 // An ink surface with the given radius around the child: a hover and press wash
-// clipped to the shape, calling `action` on a tap, inside a FocusRingBox.
+// clipped to the shape, calling `action` on a tap, inside a FocusRingBox. The tap
+// area lies under the child, so a control inside it takes its own taps.
 FocusScope {
     id: root
     property var action: null
@@ -19,6 +20,13 @@ FocusScope {
     Accessible.role: Accessible.Button
     Accessible.onPressAction: if (typeof action === "function") action()
 
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: typeof root.action === "function" ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: if (typeof root.action === "function") root.action()
+    }
     FocusRingBox {
         anchors.fill: parent
         radius: root.radius
@@ -36,13 +44,6 @@ FocusScope {
                 Behavior on opacity { NumberAnimation { duration: 120 } }
             }
         }
-    }
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: typeof root.action === "function" ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: if (typeof root.action === "function") root.action()
     }
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {

@@ -12,6 +12,7 @@ Item {
     readonly property bool dark: Theme.dark
     readonly property var pal: Theme.palette
     readonly property real windowHeight: Window.window ? Window.window.height : 760
+    readonly property Item firstFocus: closeButton
 
     objectName: "message-page"
     implicitWidth: card.width
@@ -65,7 +66,7 @@ Item {
                 clip: true
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: messageScroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                ScrollBar.vertical: ScrollCue { visible: messageScroll.interactive }
                 AppText {
                     id: messageText
                     objectName: "message-text"
@@ -78,6 +79,7 @@ Item {
             }
             Item { Layout.preferredHeight: 18 }
             ClickRegion {
+                id: closeButton
                 objectName: "message-close"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48

@@ -4,7 +4,8 @@ import Quolva.Ui
 
 // The modal layer of the root view: each modal page or sheet over a barrier of
 // black at 35 % (or the page's own `barrierOpacity`), fading and rising in over 220 ms.
-// The top modal holds the keyboard focus; Escape closes it with no value, like a
+// The top modal holds the keyboard focus (its `firstFocus` item, when it names
+// one); Escape closes it with no value, like a
 // tap on the barrier or its Close, unless the page takes the key itself. On close
 // the focus goes back to where it was before the modal opened.
 // A tap on the barrier (and Escape) closes the page unless the page sets
@@ -38,6 +39,8 @@ Item {
             frame.barrierDismissible = page.barrierDismissible
         frame.progress = 1
         frame.forceActiveFocus()
+        if (page.firstFocus)
+            page.firstFocus.forceActiveFocus()
         return frame
     }
 
@@ -97,7 +100,7 @@ Item {
                 color: Qt.rgba(0, 0, 0, frame.barrierOpacity)
                 opacity: frame.progress
                 Accessible.role: Accessible.Button
-                Accessible.name: "modal"
+                Accessible.name: Texts.text("close")
                 MouseArea {
                     anchors.fill: parent
                     enabled: !frame.closing
@@ -106,7 +109,9 @@ Item {
             }
             Item {
                 id: holder
-                width: parent.width
+                // A sheet in a wide window is a centred column, not the window's width.
+                width: frame.kind === 1 ? ContentWidths.fit(parent.width, ContentWidths.sheet) : parent.width
+                x: (parent.width - width) / 2
                 height: frame.kind === 1 && frame.page ? frame.page.implicitHeight : parent.height
                 y: frame.kind === 1 ? parent.height - height + (1 - frame.progress) * height
                                     : (1 - frame.progress) * 0.04 * height

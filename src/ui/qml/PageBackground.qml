@@ -5,12 +5,15 @@ import Quolva.Ui
 // The page layout of most screens: the page colour, the child padded by 24 with
 // a minimum height of the visible height less 18; scrollable pages scroll with 18
 // of space above, others sit in a box exactly that high. With `maxContentWidth`
-// the child is a column no wider than that, centred in a wide window.
+// the child is a column no wider than that, centred in a wide window (the
+// widths of ContentWidths). `firstFocus` takes the keyboard focus when the page
+// opens; a focused control below the fold scrolls into view.
 Rectangle {
     id: root
     property bool scrollable: true
     property bool wrapper: false
     property real maxContentWidth: 0 // 0: the full width
+    property Item firstFocus: null
     default property alias content: holder.data
     readonly property real availableHeight: height
     readonly property real minContentHeight: Math.max(0, availableHeight - 18)
@@ -26,7 +29,7 @@ Rectangle {
         interactive: root.scrollable && contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        ScrollBar.vertical: ScrollCue { visible: flick.interactive }
 
         Item {
             id: padded
@@ -34,13 +37,18 @@ Rectangle {
             height: root.scrollable ? Math.max(root.minContentHeight, holder.implicitHeight + 48) : root.minContentHeight
             Item {
                 id: holder
+                objectName: "page-column"
                 readonly property real fullWidth: parent.width - 48
-                width: root.maxContentWidth > 0 ? Math.min(fullWidth, root.maxContentWidth) : fullWidth
+                width: ContentWidths.fit(fullWidth, root.maxContentWidth)
                 height: parent.height - 48
                 x: (parent.width - width) / 2
                 y: 24
                 implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
             }
         }
+    }
+    FocusReveal {
+        flickable: flick
+        content: holder
     }
 }

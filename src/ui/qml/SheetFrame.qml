@@ -79,7 +79,7 @@ Rectangle {
             interactive: root.scrollable && contentHeight > height
             clip: root.scrollable
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: root.scrollable && flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: ScrollCue { visible: root.scrollable && flick.interactive }
             Item {
                 id: bodyHolder
                 width: flick.width
@@ -98,5 +98,9 @@ Rectangle {
             sourceComponent: root.footer
             visible: active
         }
+    }
+    FocusReveal {
+        flickable: flick
+        content: bodyHolder
     }
 }

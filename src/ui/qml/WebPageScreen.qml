@@ -28,7 +28,7 @@ Rectangle {
         z: 1
         ClickRegion {
             objectName: "webview-back"
-            Accessible.name: "Back"
+            Accessible.name: Texts.text("accessBack")
             anchors.verticalCenter: parent.verticalCenter
             x: 4
             width: 44; height: 44

@@ -18,6 +18,8 @@ Item {
     readonly property var pal: Theme.paletteFor(dark)
     // Asked by the navigator before a close that is not the screen's own.
     readonly property bool canLeave: screenModel.canClose
+    // The download (or the download page) takes the keyboard focus.
+    readonly property Item firstFocus: mainButton
 
     Accessible.name: Texts.text("appUpdateTitle")
 
@@ -149,6 +151,7 @@ Item {
                     action: () => screenModel.close()
                 }
                 UpdateButton {
+                    id: mainButton
                     objectName: "update-main"
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1

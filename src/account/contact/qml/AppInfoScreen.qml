@@ -8,8 +8,10 @@ import Quolva.Account
 PageBackground {
     id: root
     objectName: "about-screen"
+    maxContentWidth: ContentWidths.regular
     readonly property var pal: Theme.palette
     Accessible.name: Texts.text("aboutTitle")
+    Keys.onEscapePressed: Navigator.popSafely(root)
 
     ColumnLayout {
         width: parent.width
@@ -25,7 +27,7 @@ PageBackground {
                 spacing: 8
                 ClickRegion {
                     objectName: "about-back"
-                    Accessible.name: "Back"
+                    Accessible.name: Texts.text("accessBack")
                     radius: 24
                     action: () => Navigator.popSafely(root)
                     Item {

@@ -17,12 +17,14 @@ SheetFrame {
     subtitle: Texts.text("contactSubtitle")
     scrollable: true
     Accessible.name: title
+    property Item firstFocus: channels.count > 0 ? channels.itemAt(0) : null
 
     Column {
         id: tiles
         width: parent.width
         bottomPadding: 12
         Repeater {
+            id: channels
             model: ContactSupport.channels
             CardTile {
                 required property var modelData

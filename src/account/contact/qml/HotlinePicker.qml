@@ -15,17 +15,21 @@ SheetFrame {
     title: Texts.text("contactSelectHotline")
     scrollable: true
     Accessible.name: title
+    property Item firstFocus: hotlines.count > 0 ? cardOf(hotlines.itemAt(0)) : null
+    function cardOf(row) { return row ? row.card : null }
 
     Column {
         id: numbers
         width: parent.width
         bottomPadding: 12
         Repeater {
+            id: hotlines
             model: ContactSupport.hotlines
             Item {
                 id: row
                 required property var modelData
                 required property int index
+                readonly property alias card: card
                 width: numbers.width
                 implicitHeight: card.implicitHeight + 10
                 height: implicitHeight

@@ -88,7 +88,7 @@ Item {
             Item { Layout.preferredHeight: 20 }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 0
+                spacing: 12
                 ClickRegion {
                     id: cancel
                     objectName: "devices-remove-cancel"

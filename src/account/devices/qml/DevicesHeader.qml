@@ -18,7 +18,7 @@ RowLayout {
         enabled: root.canLeave
         opacity: root.canLeave ? 1 : 0.45
         action: root.canLeave && typeof root.backAction === "function" ? root.backAction : null
-        Accessible.name: "Back"
+        Accessible.name: Texts.text("accessBack")
         Rectangle {
             implicitWidth: 44
             implicitHeight: 44

@@ -18,6 +18,7 @@ PageBackground {
     readonly property var pal: Theme.palette
 
     objectName: "devices-screen"
+    maxContentWidth: ContentWidths.wide
     scrollable: true
 
     Component.onCompleted: devices.start()
@@ -27,14 +28,15 @@ PageBackground {
             Navigator.popSafely(root)
     }
 
+    Keys.onEscapePressed: goBack()
+
     Item {
         width: parent.width
         implicitHeight: column.implicitHeight
 
         ColumnLayout {
             id: column
-            width: Math.min(1120, parent.width)
-            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
             spacing: 0
 
             DevicesHeader {

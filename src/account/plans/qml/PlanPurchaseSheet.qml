@@ -21,6 +21,8 @@ Item {
 
     implicitHeight: Math.min(windowHeight, card.implicitHeight + 36)
     Accessible.name: Texts.text("payTitle")
+    // "Contact Admin", the one action that works before a plan loads, takes the focus.
+    readonly property Item firstFocus: contactButton
 
     PlanPurchaseModel { id: planModel }
     Component.onCompleted: if (autoStart) planModel.start()
@@ -99,7 +101,7 @@ Item {
                 clip: true
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: list.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                ScrollBar.vertical: ScrollCue { visible: list.interactive }
                 Column {
                     id: cards
                     width: list.width

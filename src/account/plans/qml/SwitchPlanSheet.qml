@@ -75,7 +75,7 @@ SheetFrame {
             clip: true
             interactive: contentHeight > height
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: list.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            ScrollBar.vertical: ScrollCue { visible: list.interactive }
             Column {
                 id: rows
                 width: list.width

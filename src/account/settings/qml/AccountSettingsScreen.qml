@@ -18,6 +18,7 @@ PageBackground {
     readonly property var pal: Theme.palette
 
     objectName: "settings-screen"
+    maxContentWidth: ContentWidths.wide
     scrollable: true
     focus: true
 
@@ -41,8 +42,7 @@ PageBackground {
 
         ColumnLayout {
             id: column
-            width: Math.min(1120, parent.width)
-            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
             spacing: 0
 
             RowLayout {
@@ -52,7 +52,7 @@ PageBackground {
                     objectName: "settings-back"
                     radius: 14
                     action: () => root.goBack()
-                    Accessible.name: "Back"
+                    Accessible.name: Texts.text("accessBack")
                     Item {
                         implicitWidth: 44
                         implicitHeight: 44

@@ -16,6 +16,15 @@ Item {
     width: parent ? parent.width : 440
     height: parent ? parent.height : 420
     focus: true
+    // The stored preset takes the keyboard focus when the dialog opens.
+    property Item firstFocus: {
+        for (let i = 0; i < presets.count; ++i) {
+            const preset = presets.itemAt(i)
+            if (preset && preset.current)
+                return preset
+        }
+        return presets.count > 0 ? presets.itemAt(0) : null
+    }
     Keys.onEscapePressed: Navigator.popSafely(root)
 
     Rectangle {
@@ -43,6 +52,7 @@ Item {
                 color: root.pal.text
             }
             Repeater {
+                id: presets
                 model: root.settings ? root.settings.dnsPresets : []
                 delegate: ClickRegion {
                     id: item

@@ -15,6 +15,8 @@ Item {
     width: parent ? parent.width : 440
     height: parent ? parent.height : 420
     focus: true
+    // Cancel, the answer that changes nothing, takes the keyboard focus.
+    property Item firstFocus: cancel
     Keys.onEscapePressed: Navigator.popSafely(root)
 
     Rectangle {

@@ -14,7 +14,7 @@ RowLayout {
         objectName: "routing-back"
         radius: 14
         action: root.backAction
-        Accessible.name: "Back"
+        Accessible.name: Texts.text("accessBack")
         Rectangle {
             implicitWidth: 44
             implicitHeight: 44

@@ -15,6 +15,7 @@ PageBackground {
     readonly property var pal: Theme.palette
 
     objectName: "routing-screen"
+    maxContentWidth: ContentWidths.wide
     scrollable: true
     focus: true
 
@@ -31,8 +32,7 @@ PageBackground {
 
         ColumnLayout {
             id: column
-            width: Math.min(1120, parent.width)
-            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
             spacing: 0
 
             RoutingManagerHeader {
