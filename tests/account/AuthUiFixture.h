@@ -133,13 +133,18 @@ public:
         QTRY_VERIFY(input->hasActiveFocus());
         QMetaObject::invokeMethod(input, "selectAll");
         QTest::keyClick(&view->window, Qt::Key_Backspace);
+        typeKeys(text);
+        QCOMPARE(input->property("text").toString(), text);
+    }
+
+    // Types the text, key by key, into whatever has the keyboard focus.
+    void typeKeys(const QString& text) {
         for (const QChar c : text) {
             if (c.unicode() < 0x80)
                 QTest::keyClick(&view->window, char(c.unicode()));
             else
                 QTest::sendKeyEvent(QTest::Click, &view->window, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
-        QCOMPARE(input->property("text").toString(), text);
     }
 
     // The error text under a field, empty when none is shown.

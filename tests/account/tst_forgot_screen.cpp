@@ -235,6 +235,28 @@ private Q_SLOTS:
         QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
     }
 
+    // Enter in a field moves to the next field; in the last one it confirms.
+    void enterInTheLastFieldConfirms() {
+        ToastLog toasts;
+        AuthUi ui;
+        openReset(ui);
+        const QString email = m_backend.account().email;
+        ui.type(QStringLiteral("forgot-email"), email);
+        ui.tap(QStringLiteral("forgot-send"));
+        QTRY_COMPARE(m_answers->codeFor(email), AccountAnswers::issuedCode());
+        ui.type(QStringLiteral("forgot-code"), AccountAnswers::issuedCode());
+        QTest::keyClick(&ui.view->window, Qt::Key_Return);
+        QVERIFY(ui.item(QStringLiteral("forgot-password-input"))->hasActiveFocus());
+        ui.typeKeys(QStringLiteral("fresh2"));
+        QTest::keyClick(&ui.view->window, Qt::Key_Return);
+        QVERIFY(ui.item(QStringLiteral("forgot-confirm-input"))->hasActiveFocus());
+        ui.typeKeys(QStringLiteral("fresh2"));
+        QVERIFY(m_backend.requestsTo(forgetPath()).isEmpty());
+        QTest::keyClick(&ui.view->window, Qt::Key_Return);
+        QTRY_VERIFY(toasts.contains(ToastType::success, QStringLiteral("Password reset successful")));
+        QCOMPARE(m_backend.requestsTo(forgetPath()).size(), 1);
+    }
+
     void wrongCodeFailsWithoutDetail() {
         ToastLog toasts;
         AuthUi ui;

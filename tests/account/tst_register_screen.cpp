@@ -92,6 +92,32 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/login"));
     }
 
+    // The whole form from the keyboard: Enter moves from field to field (past the
+    // eye buttons) and submits from the last one.
+    void enterWalksTheFieldsAndSubmits() {
+        ToastLog toasts;
+        AuthUi ui;
+        openRegistration(ui);
+        ui.tap(QStringLiteral("register-terms"));
+        const QStringList fields = {QStringLiteral("register-email"), QStringLiteral("register-password"),
+                                    QStringLiteral("register-confirm"), QStringLiteral("register-invite")};
+        const QStringList texts = {QStringLiteral("keys@example.com"), QStringLiteral("key pass 1"),
+                                   QStringLiteral("key pass 1"), QString()};
+        ui.item(fields[0] + QStringLiteral("-input"))->forceActiveFocus();
+        for (int i = 0; i < fields.size(); ++i) {
+            QQuickItem* input = ui.item(fields[i] + QStringLiteral("-input"));
+            QVERIFY2(input->hasActiveFocus(), qPrintable(fields[i]));
+            ui.typeKeys(texts[i]);
+            QCOMPARE(input->property("text").toString(), texts[i]);
+            QVERIFY(m_backend.requestsTo(registerPath()).isEmpty());
+            QTest::keyClick(&ui.view->window, Qt::Key_Return);
+        }
+        QTRY_VERIFY(toasts.contains(ToastType::success, QStringLiteral("Registration successful")));
+        const QList<RecordedRequest> sent = m_backend.requestsTo(registerPath());
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent[0].body.contains(R"("email":"keys@example.com")"));
+    }
+
     void secondConfigPathServesWhenTheFirstFails() {
         m_backend.failWith(QString::fromLatin1(api::kGuestConfigV1), 404);
         m_backend.setAnswer(QString::fromLatin1(api::kGuestConfigV3),

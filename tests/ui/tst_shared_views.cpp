@@ -41,6 +41,9 @@ private Q_SLOTS:
     void connectSwitchIgnoresInputWhileBusy();
     void connectSwitchWithoutActionIsDisabled();
     void tappableCardRunsItsActionOnce();
+    void controlInsideATappableRegionTakesItsOwnTaps_data();
+    void controlInsideATappableRegionTakesItsOwnTaps();
+    void tabScrollsTheFocusedControlIntoView();
     void focusRingShowsOutsideTheFocusedControl();
     void logoGeometry();
     void badgeColoursInDark();
@@ -152,6 +155,118 @@ void TestSharedViews::tappableCardRunsItsActionOnce() {
     QCOMPARE(root->property("taps").toInt(), 3);
     // A tappable card is as large as a plain one: its focus ring draws outside it.
     QCOMPARE(card->implicitHeight(), view.item(QStringLiteral("test-plain"))->implicitHeight());
+}
+
+void TestSharedViews::controlInsideATappableRegionTakesItsOwnTaps_data() {
+    QTest::addColumn<QString>("wrapper");
+    QTest::newRow("ClickRegion") << QStringLiteral("ClickRegion");
+    QTest::newRow("HoverInkCard") << QStringLiteral("HoverInkCard");
+}
+
+// A switch or button inside a tappable tile: its taps are its own, the rest of
+// the tile runs the tile's action, each once.
+void TestSharedViews::controlInsideATappableRegionTakesItsOwnTaps() {
+    QFETCH(QString, wrapper);
+    QuickView view;
+    QQuickItem* root = view.load(QStringLiteral(R"(
+        import QtQuick
+        import QtQuick.Controls.Basic
+        import Quolva.Ui
+        Item {
+            property int tile: 0
+            property int inner: 0
+            %1 {
+                objectName: "test-tile"
+                x: 10; y: 10; width: 300; height: 80
+                action: () => parent.tile++
+                Item {
+                    implicitWidth: 300; implicitHeight: 80
+                    Switch { objectName: "test-switch"; x: 20; y: 20; onToggled: root.inner++ }
+                    ClickRegion {
+                        objectName: "test-inner"
+                        x: 200; y: 20; width: 80; height: 40
+                        action: () => root.inner++
+                        Rectangle { color: "red" }
+                    }
+                }
+            }
+            id: root
+        })")
+                                     .arg(wrapper)
+                                     .toUtf8());
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    click(view.item(QStringLiteral("test-inner")));
+    QCOMPARE(root->property("inner").toInt(), 1);
+    QCOMPARE(root->property("tile").toInt(), 0);
+    QQuickItem* toggle = view.item(QStringLiteral("test-switch"));
+    click(toggle);
+    QCOMPARE(toggle->property("checked").toBool(), true);
+    QCOMPARE(root->property("inner").toInt(), 2);
+    QCOMPARE(root->property("tile").toInt(), 0);
+    // The tile's own ground.
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
+    QCOMPARE(root->property("tile").toInt(), 1);
+    QCOMPARE(root->property("inner").toInt(), 2);
+}
+
+// Tab onto a control below the fold of a scrolling page brings it into view, and
+// the scroll bar is shown while the page is taller than the window.
+void TestSharedViews::tabScrollsTheFocusedControlIntoView() {
+    QuickView view(360, 300);
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        PageBackground {
+            Column {
+                spacing: 12
+                Repeater {
+                    model: 8
+                    ClickRegion {
+                        required property int index
+                        objectName: "test-row-" + index
+                        width: 300; height: 60
+                        action: () => {}
+                        Rectangle { color: "grey" }
+                    }
+                }
+            }
+        })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* flick = nullptr;
+    for (QQuickItem* child : root->childItems()) {
+        if (child->inherits("QQuickFlickable"))
+            flick = child;
+    }
+    QVERIFY(flick);
+    QQuickItem* scrollBar = nullptr;
+    for (QQuickItem* child : flick->childItems()) {
+        if (child->inherits("QQuickScrollBar"))
+            scrollBar = child;
+    }
+    QVERIFY(scrollBar);
+    QCOMPARE(scrollBar->property("policy").toInt(), int(Qt::ScrollBarAlwaysOn));
+    QVERIFY(scrollBar->isVisible());
+
+    view.item(QStringLiteral("test-row-0"))->forceActiveFocus();
+    QCOMPARE(flick->property("contentY").toReal(), 0.0);
+    for (int row = 1; row < 8; ++row) {
+        QTest::keyClick(&view.window, Qt::Key_Tab);
+        QQuickItem* focused = view.item(QStringLiteral("test-row-%1").arg(row));
+        QVERIFY(focused->hasActiveFocus());
+        const QRectF shown = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        QVERIFY2(
+            shown.top() >= 0 && shown.bottom() <= 300,
+            qPrintable(QStringLiteral("row %1 at %2..%3").arg(row).arg(shown.top()).arg(shown.bottom())));
+    }
+    QVERIFY(flick->property("contentY").toReal() > 0);
+    // Back up to the top.
+    QTest::keyClick(&view.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    for (int row = 6; row > 0; --row)
+        QTest::keyClick(&view.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(view.item(QStringLiteral("test-row-0"))->hasActiveFocus());
+    QCOMPARE(flick->property("contentY").toReal(), 0.0);
 }
 
 void TestSharedViews::focusRingShowsOutsideTheFocusedControl() {

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void refreshReturnsToIdleAndRestartCancelsTimer();
     void tickRulerOnWidth100();
     void tickRulerEdgeWidths();
+    void tickRulerColoursByTheme();
     void toastsReplaceEachOtherAndVanish();
     void toastLineLimits_data();
     void toastLineLimits();
@@ -318,6 +319,24 @@ void TestUiLogic::tickRulerEdgeWidths() {
     QCOMPARE(rulerTicks(7.9).front().x, 3.95);
     QCOMPARE(int(rulerTicks(-5).size()), 0);
     QCOMPARE(int(rulerTicks(std::nan("")).size()), 0);
+}
+
+// Light: the brand red at 55 % and 26 %. Dark: the same hue, opaque, the minor
+// ticks at least 3:1 on the navy page and the major ones plainly stronger.
+void TestUiLogic::tickRulerColoursByTheme() {
+    const RulerColours light = rulerTickColours(false);
+    QCOMPARE(light.major, QColor::fromRgb(0xd4, 0x18, 0x35, 140));
+    QCOMPARE(light.minor, QColor::fromRgb(0xd4, 0x18, 0x35, 66));
+
+    const RulerColours dark = rulerTickColours(true);
+    const QColor page(0x101828);
+    const double brandHue = Hct::fromArgb(0xffd41835).hue();
+    for (const QColor& tick : {dark.major, dark.minor}) {
+        QCOMPARE(tick.alpha(), 255);
+        QVERIFY2(std::abs(Hct::fromArgb(tick.rgba()).hue() - brandHue) < 1.0, qPrintable(tick.name()));
+    }
+    QVERIFY(contrastRatio(dark.minor, page) >= kGraphicContrast);
+    QVERIFY(contrastRatio(dark.major, page) >= contrastRatio(dark.minor, page) + 1.0);
 }
 
 void TestUiLogic::toastsReplaceEachOtherAndVanish() {

@@ -6,7 +6,8 @@ QtObject {
     id: root
     required property Flickable flickable
     required property Item content
-    property real margin: 12
+    // Room kept above and below the control (the pages' own padding).
+    property real margin: 24
 
     function reveal() {
         const window = flickable.Window.window

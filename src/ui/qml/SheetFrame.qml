@@ -12,6 +12,8 @@ Rectangle {
     property bool dark: Theme.dark
     property bool scrollable: false
     property Component footer: null
+    // Takes the keyboard focus when the sheet opens; Close unless the sheet names another.
+    property Item firstFocus: closeButton
     default property alias body: bodyHolder.data
     readonly property var pal: Theme.paletteFor(dark)
     readonly property real maxHeight: (Window.window ? Window.window.height : 800) * 0.9
@@ -60,6 +62,7 @@ Rectangle {
                 }
             }
             ClickRegion {
+                id: closeButton
                 objectName: "sheet-close"
                 Accessible.name: Texts.text("sheetClose")
                 action: () => Navigator.popSafely(root)

@@ -17,7 +17,7 @@ SheetFrame {
     subtitle: Texts.text("contactSubtitle")
     scrollable: true
     Accessible.name: title
-    property Item firstFocus: channels.count > 0 ? channels.itemAt(0) : null
+    firstFocus: channels.count > 0 ? channels.itemAt(0) : null
 
     Column {
         id: tiles

@@ -15,7 +15,7 @@ SheetFrame {
     title: Texts.text("contactSelectHotline")
     scrollable: true
     Accessible.name: title
-    property Item firstFocus: hotlines.count > 0 ? cardOf(hotlines.itemAt(0)) : null
+    firstFocus: hotlines.count > 0 ? cardOf(hotlines.itemAt(0)) : null
     function cardOf(row) { return row ? row.card : null }
 
     Column {

@@ -21,8 +21,9 @@ Item {
 
     implicitHeight: Math.min(windowHeight, card.implicitHeight + 36)
     Accessible.name: Texts.text("payTitle")
-    // "Contact Admin", the one action that works before a plan loads, takes the focus.
-    readonly property Item firstFocus: contactButton
+    // "Contact Admin" takes the keyboard focus, or the close icon while no plan is
+    // selected (the button is disabled until the list arrives).
+    readonly property Item firstFocus: contactButton.enabled ? contactButton : closeIcon
 
     PlanPurchaseModel { id: planModel }
     Component.onCompleted: if (autoStart) planModel.start()
@@ -62,6 +63,7 @@ Item {
                     wrapMode: Text.WordWrap
                 }
                 ClickRegion {
+                    id: closeIcon
                     objectName: "plans-close-icon"
                     Accessible.name: Texts.text("payExit")
                     radius: 22
