@@ -2,15 +2,16 @@
 """The screenshot set in real X windows: every shot scene (tests/<area>/shots/*.qml)
 drawn by quolva-shots in a window of an Xvfb display, with the renderer that the app
 gets there (Qt's default, OpenGL through Mesa), at several window sizes, in the
-light and dark themes and in Vietnamese, English and Chinese, plus one set at
-QT_SCALE_FACTOR=2.
+light and dark themes and in Vietnamese, English and Chinese, plus a set at each
+scale factor that --scales names (QT_SCALE_FACTOR; 2 by default).
 
     python3 tests/ui/shots/xvfb_set.py                     # everything, into build/xvfb-shots/
     python3 tests/ui/shots/xvfb_set.py --only dashboard,account-login --sheets
+    python3 tests/ui/shots/xvfb_set.py --scales 1.25,1.5,2 --sizes ""
 
 The scenes are shared out over several Xvfb displays, one quolva-shots process at a
-time on each. Pictures are named <area>-<scene>-<W>x<H>[@2x]-<theme>-<locale>.png;
-with --sheets, sheets/<area>-<scene>-<W>x<H>[@2x].png puts the six themes and
+time on each. Pictures are named <area>-<scene>-<W>x<H>[@<scale>x]-<theme>-<locale>.png;
+with --sheets, sheets/<area>-<scene>-<W>x<H>[@<scale>x].png puts the six themes and
 languages of one size side by side (needs ImageMagick's montage).
 """
 
@@ -34,10 +35,11 @@ def parse_args():
     parser.add_argument("--build", default=str(SOURCE / "build"), help="the build folder (default: build/)")
     parser.add_argument("--out", help="output folder (default: <build>/xvfb-shots)")
     parser.add_argument("--only", default="", help="scenes whose <area>-<scene> holds one of these texts")
-    parser.add_argument("--sizes", default="800x600,1280x800,1920x1080", help="window sizes of the main set")
+    parser.add_argument("--sizes", default="800x600,1280x800,1920x1080",
+                        help="window sizes of the main set; empty for none")
+    parser.add_argument("--scales", default="2", help="scale factors of the scaled sets; empty for none")
     parser.add_argument("--scale-sizes", default="800x600",
-                        help="window sizes (in device-independent pixels) of the set at scale factor 2; "
-                             "empty for none")
+                        help="window sizes (in device-independent pixels) of the scaled sets")
     parser.add_argument("--themes", default="light,dark")
     parser.add_argument("--locales", default="vi,en,zh")
     parser.add_argument("--displays", type=int, default=10, help="Xvfb displays, run in parallel (default 10)")
@@ -87,8 +89,8 @@ def job_environment(display, scale):
     for name in ("QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                  "QT_AUTO_SCREEN_SCALE_FACTOR", "WAYLAND_DISPLAY"):
         env.pop(name, None)
-    if scale != 1:
-        env["QT_SCALE_FACTOR"] = str(scale)
+    if scale != "1":
+        env["QT_SCALE_FACTOR"] = scale
     return env
 
 
@@ -137,7 +139,8 @@ def run_jobs(args, tool, out, jobs):
 
 
 def make_jobs(scenes, args):
-    sets = [(1, args.sizes)] + ([(2, args.scale_sizes)] if args.scale_sizes else [])
+    sets = ([("1", args.sizes)] if args.sizes else []) + \
+        [(scale, args.scale_sizes) for scale in args.scales.split(",") if scale and args.scale_sizes]
     # Small pieces, so that the displays finish close together.
     chunk = max(1, len(scenes) // (args.displays * 3))
     return [(scale, sizes, scenes[i:i + chunk]) for scale, sizes in sets for i in range(0, len(scenes), chunk)]
@@ -150,7 +153,8 @@ def write_sheets(out, scenes, args):
     sheets = out / "sheets"
     sheets.mkdir(exist_ok=True)
     tags = [f"{size}" for size in args.sizes.split(",") if size]
-    tags += [f"{size}@2x" for size in args.scale_sizes.split(",") if size]
+    tags += [f"{size}@{scale}x" for scale in args.scales.split(",") if scale
+             for size in args.scale_sizes.split(",") if size]
     commands = []
     for scene in scenes:
         for tag in tags:
