@@ -19,6 +19,8 @@
 # run by CI.
 #
 #   bench/tunnel_throughput.sh [BUILD_DIR] [SECONDS] [RUNS]
+#
+# PATHS="fwd-free redsocks-free" (for example) measures only those, beside direct.
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 here=$(cd "$(dirname "$0")" && pwd)
@@ -147,7 +149,7 @@ echo "run path up-Mbit/s down-Mbit/s cpu%-up cpu%-down"
 for run in $(seq 1 "$runs"); do
     echo "direct $(iperf) $(iperf -R) - -" >>"$work/results"
     echo "$run $(tail -1 "$work/results")"
-    for path in fwd-free redsocks-free fwd-core redsocks-core; do
+    for path in ${PATHS:-fwd-free redsocks-free fwd-core redsocks-core}; do
         port=$free_port
         [[ $path == *-core ]] && port=$core_port
         case $path in
@@ -184,6 +186,8 @@ for path, (up, down, cu, cd) in med.items():
     print("%-14s %9.0f %9.0f %7.1f %7.1f %11.1f %11.1f" % (path, up, down, cu, cd, *per[path]))
 for core in ("free", "core"):
     f, r = "fwd-" + core, "redsocks-" + core
+    if f not in per or r not in per:
+        continue
     print("%s/%s: throughput up %.2f, down %.2f; CPU per Gbit/s up %.2f, down %.2f" % (
         f, r, med[f][0] / med[r][0], med[f][1] / med[r][1], per[f][0] / per[r][0], per[f][1] / per[r][1]))
 EOF
