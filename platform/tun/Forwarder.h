@@ -6,9 +6,14 @@
 // flow back into the TUN device under an alias source of its own, towards a listening socket on
 // the interface's second address; each accepted connection is relayed into a SOCKS5 CONNECT with
 // splice. UDP needs no stack: datagrams are taken from the TUN device and written back to it
-// directly. One thread does all of it.
+// directly.
+//
+// Threads: one takes the packets of the TUN device (translation, UDP), another the listener and
+// the relays, so the copies in and out of the device and the relays' socket work run side by
+// side. They share only the flow table, under flowsLock.
 #pragma once
 
+#include "EventLoop.h"
 #include "FlowTable.h"
 #include "SplicePump.h"
 #include "TcpNat.h"
@@ -23,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,12 +66,6 @@ inline time_t now() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec;
 }
-
-struct Handler {
-    bool dead = false;
-    virtual ~Handler() = default;
-    virtual void onEvent(uint32_t events) = 0;
-};
 
 struct Forwarder;
 inline Forwarder* gFwd = nullptr;
@@ -106,14 +106,15 @@ struct UdpSession final : Handler {
 
 struct Forwarder final : Handler {
     int tun = -1;
-    int ep = -1;
     uint16_t socksPort = 0;
     uint32_t localAddr = 0; // the listener's address, network order
-    TcpListener listener;
+    EventLoop packetLoop;   // the TUN device and the UDP sessions
+    EventLoop relayLoop;    // the listener and the TCP relays
+    std::mutex flowsLock;   // flows and nat
     FlowTable flows{kFirstAliasAddress, kAliasAddresses};
     std::optional<TcpNat> nat; // once the listener's address is known
+    TcpListener listener;
     std::unordered_map<uint64_t, UdpSession*> udpSessions;
-    std::vector<Handler*> graveyard;
     size_t relays = 0;
     size_t maxRelays = kMaxRelays;
     uint16_t ipId = 1;
@@ -129,17 +130,6 @@ struct Forwarder final : Handler {
     void sendUdpToClient(const UdpSession& s, uint32_t fromIp, uint16_t fromPort, const uint8_t* data,
                          size_t len);
     void sweep();
-    void bury(Handler* h) {
-        if (!h->dead) {
-            h->dead = true;
-            graveyard.push_back(h);
-        }
-    }
-    void freeGraveyard() {
-        for (Handler* h : graveyard)
-            delete h;
-        graveyard.clear();
-    }
     void closeUdp(UdpSession* s);
 };
 
@@ -153,7 +143,6 @@ int socksSocket(uint16_t port);
 enum class SocksStep { Wait, Failed, Chosen, Replied };
 SocksStep socksHandshakeStep(int fd, std::string& reply, bool choosing, const char* request,
                              size_t requestLen);
-void watch(int fd, Handler* h, uint32_t events, int op);
 // Takes a connection the listener accepted from peer: a relay for its flow, or a reset.
 void openRelay(int fd, const sockaddr_in& peer);
 

@@ -29,10 +29,13 @@ void relayEnd(Relay* r, bool reset) {
     if (r->socks >= 0)
         close(r->socks); // closing leaves the event set too
     r->client = r->socks = -1;
-    gFwd->flows.finish(r->flow, now(), !reset && r->closedFirst);
+    {
+        std::lock_guard lock(gFwd->flowsLock);
+        gFwd->flows.finish(r->flow, now(), !reset && r->closedFirst);
+    }
     r->flow = nullptr;
     --gFwd->relays;
-    gFwd->bury(r);
+    gFwd->relayLoop.bury(r);
 }
 
 // Both directions, as far as the sockets allow now.
@@ -62,8 +65,8 @@ void relayOpen(Relay* r, size_t replyLength) {
         return;
     }
     const uint32_t events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-    watch(r->socks, r, events, EPOLL_CTL_MOD);
-    watch(r->client, r, events, EPOLL_CTL_ADD);
+    gFwd->relayLoop.watch(r->socks, r, events, EPOLL_CTL_MOD);
+    gFwd->relayLoop.watch(r->client, r, events, EPOLL_CTL_ADD);
     relayPump(r);
 }
 
@@ -85,7 +88,7 @@ void Relay::onEvent(uint32_t events) {
             return;
         }
         state = State::Greeting;
-        watch(socks, this, EPOLLIN, EPOLL_CTL_MOD);
+        gFwd->relayLoop.watch(socks, this, EPOLLIN, EPOLL_CTL_MOD);
         return;
     }
     const auto req = socksConnectRequest(flow->key.dstIp, flow->key.dstPort);
@@ -116,24 +119,27 @@ void TcpListener::onEvent(uint32_t) {
 }
 
 void openRelay(int fd, const sockaddr_in& peer) {
-    TcpFlow* flow = gFwd->flows.byAlias(peer.sin_addr.s_addr, peer.sin_port);
-    if (!flow || flow->relay || flow->finished) {
-        closeWithReset(fd);
-        return;
-    }
+    // Connected outside the lock, which the packets wait for.
     int socks = gFwd->relays < gFwd->maxRelays ? socksSocket(gFwd->socksPort) : -1;
-    if (socks < 0) {
-        closeWithReset(fd);
-        gFwd->flows.finish(flow, now(), false); // the reset still has to reach the client
+    std::unique_lock lock(gFwd->flowsLock);
+    TcpFlow* flow = gFwd->flows.byAlias(peer.sin_addr.s_addr, peer.sin_port);
+    if (flow && !flow->relay && !flow->finished && socks >= 0) {
+        auto* r = new Relay;
+        ++gFwd->relays;
+        r->client = fd;
+        r->socks = socks;
+        r->flow = flow;
+        flow->relay = r;
+        lock.unlock();
+        gFwd->relayLoop.watch(socks, r, EPOLLOUT, EPOLL_CTL_ADD);
         return;
     }
-    auto* r = new Relay;
-    ++gFwd->relays;
-    r->client = fd;
-    r->socks = socks;
-    r->flow = flow;
-    flow->relay = r;
-    watch(socks, r, EPOLLOUT, EPOLL_CTL_ADD);
+    if (flow && !flow->relay && !flow->finished)
+        gFwd->flows.finish(flow, now(), false); // the reset still has to reach the client
+    lock.unlock();
+    closeWithReset(fd);
+    if (socks >= 0)
+        close(socks);
 }
 
 } // namespace quolva::tun

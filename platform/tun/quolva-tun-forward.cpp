@@ -13,6 +13,7 @@
 #include <linux/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace quolva::tun {
 
@@ -61,13 +63,6 @@ SocksStep socksHandshakeStep(int fd, std::string& reply, bool choosing, const ch
     if (send(fd, request, requestLen, MSG_NOSIGNAL) != ssize_t(requestLen))
         return SocksStep::Failed;
     return SocksStep::Chosen;
-}
-
-void watch(int fd, Handler* h, uint32_t events, int op) {
-    epoll_event ev{};
-    ev.events = events;
-    ev.data.ptr = h;
-    epoll_ctl(gFwd->ep, op, fd, &ev);
 }
 
 // ---- packets from and to the TUN device --------------------------------------------------------
@@ -113,7 +108,12 @@ void Forwarder::readTun() {
         }
         if (ip->proto != IPPROTO_TCP || ip->total < ip->ihl + 20)
             continue;
-        if (!nat->translate(pkt, ip->ihl, partialChecksum, now()))
+        bool carried;
+        {
+            std::lock_guard lock(flowsLock);
+            carried = nat->translate(pkt, ip->ihl, partialChecksum, now());
+        }
+        if (!carried)
             continue;
         // The same packet, virtio-net header and all, goes back to the kernel.
         if (write(tun, packet, size_t(n)) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
@@ -123,7 +123,10 @@ void Forwarder::readTun() {
 
 void Forwarder::sweep() {
     time_t t = now();
-    flows.sweep(t);
+    {
+        std::lock_guard lock(flowsLock);
+        flows.sweep(t);
+    }
     std::vector<UdpSession*> idle;
     for (auto& [k, s] : udpSessions)
         if (t - s->lastSeen > (s->dns ? kDnsIdle : kUdpIdle))
@@ -231,30 +234,45 @@ int main(int argc, char** argv) {
         return 1;
     }
     fwd.maxRelays = relaysWithinDescriptorLimit();
-    fwd.ep = epoll_create1(EPOLL_CLOEXEC);
-    watch(fwd.tun, &fwd, EPOLLIN, EPOLL_CTL_ADD);
-    watch(fwd.listener.fd, &fwd.listener, EPOLLIN, EPOLL_CTL_ADD);
+    if (!fwd.packetLoop.valid() || !fwd.relayLoop.valid()) {
+        logLine("cannot watch for events: %s", std::strerror(errno));
+        return 1;
+    }
+    fwd.packetLoop.watch(fwd.tun, &fwd, EPOLLIN, EPOLL_CTL_ADD);
+    fwd.relayLoop.watch(fwd.listener.fd, &fwd.listener, EPOLLIN, EPOLL_CTL_ADD);
+    // The stop signals go to this thread; the relay thread is woken by SIGUSR1 at the end.
+    struct sigaction wake {};
+    wake.sa_handler = [](int) {};
+    sigaction(SIGUSR1, &wake, nullptr);
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stops, &old);
+    std::thread relayThread([] {
+        while (!gStop)
+            if (!gFwd->relayLoop.runOnce(1000)) {
+                logLine("event loop failed: %s", std::strerror(errno));
+                gStop = 1;
+            }
+    });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     std::printf("forwarding\n");
     std::fflush(stdout);
 
-    epoll_event events[128];
     time_t lastSweep = now();
     while (!gStop) {
-        int n = epoll_wait(fwd.ep, events, 128, 1000);
-        if (n < 0 && errno != EINTR) {
+        if (!fwd.packetLoop.runOnce(1000)) {
             logLine("event loop failed: %s", std::strerror(errno));
             break;
-        }
-        for (int i = 0; i < n; ++i) {
-            auto* h = static_cast<Handler*>(events[i].data.ptr);
-            if (!h->dead)
-                h->onEvent(events[i].events);
         }
         if (now() - lastSweep >= 5) {
             fwd.sweep();
             lastSweep = now();
         }
-        fwd.freeGraveyard();
     }
+    gStop = 1;
+    pthread_kill(relayThread.native_handle(), SIGUSR1); // ends its wait at once
+    relayThread.join();
     return 0;
 }
