@@ -14,7 +14,7 @@
 # Killed outright, it still leaves nothing behind: the interface is not persistent, so the kernel
 # removes it, and every route through it, when the forwarder's handle closes; a watcher that
 # outlives this script removes the rest (the routes that keep addresses outside the tunnel, the
-# IPv6 block) and the lock file.
+# IPv6 block, the firewall exception) and the lock file.
 
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -24,6 +24,9 @@ umask 022
 readonly TUN=quolva0
 readonly TUN_NET=198.18.0.1/30 # benchmarking range: never a real destination
 readonly LISTEN_ADDR=198.18.0.2 # where the forwarder takes the tunnel's TCP connections
+# The forwarder's listener takes the tunnel's TCP connections as new connections coming in
+# through the interface; a firewall that drops those (ufw's default) must let them through.
+readonly ACCEPT_RULE=(INPUT -i "$TUN" -d "$LISTEN_ADDR/32" -p tcp -j ACCEPT)
 readonly RT_PROTO=151 # every route added here carries this tag, so cleanup removes exactly those
 readonly MAX_SERVERS=256
 readonly DEFAULT_PUBLIC_DNS="8.8.8.8 8.8.4.4 1.1.1.1 1.0.0.1"
@@ -51,12 +54,23 @@ cleanup() {
         resolvectl revert "$TUN" >/dev/null 2>&1
     fi
     remove_routes
+    close_firewall
     # The watcher removes them once more, and then the lock file.
     [ -n "$watch_fd" ] && exec {watch_fd}>&-
 }
 remove_routes() {
     ip -4 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
     ip -6 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
+}
+have_iptables() { command -v iptables >/dev/null; }
+open_firewall() {
+    have_iptables || return 0
+    # Without netfilter there is no firewall to pass either.
+    iptables -w 5 -I "${ACCEPT_RULE[@]}" 2>/dev/null || say "cannot add the firewall exception for $TUN"
+}
+close_firewall() {
+    have_iptables || return 0
+    while iptables -w 5 -D "${ACCEPT_RULE[@]}" 2>/dev/null; do :; done
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
@@ -160,9 +174,11 @@ for _ in 1 2 3; do
 done
 [ "$locked" = 1 ] || fail "cannot take the lock $lock"
 
-# What an earlier helper may have left: a persistent interface of an older version, routes.
+# What an earlier helper may have left: a persistent interface of an older version, routes, the
+# firewall exception.
 ip link delete dev "$TUN" >/dev/null 2>&1
 remove_routes
+close_firewall
 
 # The watcher holds the lock and the read end of a pipe whose only writer is this script; when
 # the pipe closes, however this script ended, it removes what the kernel does not, then the lock
@@ -174,7 +190,12 @@ exec {watch_fd}> >(
         read -r _ <&3
         ip -4 route flush table main proto "$1"
         ip -6 route flush table main proto "$1"
-        rm -f "$2"' quolva-tun-watch "$RT_PROTO" "$lock"
+        lock=$2
+        shift 2
+        if command -v iptables >/dev/null; then
+            while iptables -w 5 -D "$@"; do :; done
+        fi
+        rm -f "$lock"' quolva-tun-watch "$RT_PROTO" "$lock" "${ACCEPT_RULE[@]}"
 )
 
 # ---- the physical routes of the addresses that stay outside the tunnel ----
@@ -252,6 +273,7 @@ if [ -e "/proc/sys/net/ipv6/conf/$TUN/disable_ipv6" ]; then
 fi
 ip addr add "$TUN_NET" dev "$TUN" || fail "cannot give $TUN its address"
 ip addr add "$LISTEN_ADDR/32" dev "$TUN" || fail "cannot give $TUN its address"
+open_firewall
 ip link set dev "$TUN" mtu 1500 up || fail "cannot bring $TUN up"
 echo 0 >"/proc/sys/net/ipv4/conf/$TUN/rp_filter" 2>/dev/null
 

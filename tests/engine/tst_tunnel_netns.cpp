@@ -353,6 +353,49 @@ private Q_SLOTS:
         QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
     }
 
+    // Behind a firewall that drops new incoming connections (ufw's default), the tunnel still
+    // carries TCP: its connections reach the forwarder as new ones through quolva0. The exception
+    // the helper adds for them is gone again after it stops, also when it and the forwarder are
+    // killed outright.
+    void defaultDenyFirewallLetsTunnelThrough() {
+        if (QStandardPaths::findExecutable(QStringLiteral("iptables")).isEmpty())
+            QSKIP("iptables is not installed");
+        struct DenyIncoming {
+            TunnelNetnsTest* t;
+            explicit DenyIncoming(TunnelNetnsTest* test) : t(test) {
+                t->inClient({"iptables", "-A", "INPUT", "-i", "lo", "-j", "ACCEPT"});
+                t->inClient({"iptables", "-A", "INPUT", "-m", "conntrack", "--ctstate", "ESTABLISHED,RELATED",
+                             "-j", "ACCEPT"});
+                t->inClient({"iptables", "-P", "INPUT", "DROP"});
+            }
+            ~DenyIncoming() {
+                t->inClient({"iptables", "-P", "INPUT", "ACCEPT"});
+                t->inClient({"iptables", "-F", "INPUT"});
+            }
+        } deny(this);
+        auto rules = [this] { return inClient({"iptables", "-S", "INPUT"}).out; };
+        const QString before = rules();
+        QVERIFY2(before.contains(QStringLiteral("-P INPUT DROP")), qPrintable(before));
+
+        QProcess first;
+        QCOMPARE(startHelper(first, QStringLiteral("tunnel")), QStringLiteral("READY"));
+        QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
+        const QStringList forwarders = pidsNamed(QStringLiteral("quolva-tun-forw"));
+        QCOMPARE(forwarders.size(), 1);
+        ::kill(pid_t(first.processId()), SIGKILL);
+        ::kill(pid_t(forwarders[0].toInt()), SIGKILL);
+        QVERIFY(first.waitForFinished(10000));
+        QUOLVA_WAIT_FOR(rules() == before, 5000);
+
+        QProcess second;
+        QCOMPARE(startHelper(second, QStringLiteral("tunnel")), QStringLiteral("READY"));
+        QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
+        second.terminate();
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(rules(), before);
+        QUOLVA_WAIT_FOR(tunnelGone(), 10000);
+    }
+
     // A local user without privileges floods the tunnel with 65,535 connects that never complete
     // (each socket closed at once): more flows than there are ports, none of which may keep its
     // alias, so new connections work at once after it, not minutes later.
