@@ -3,6 +3,7 @@
 // the message page's layout and the refresh button driven through QML.
 
 #include "Contrast.h"
+#include "FocusCue.h"
 #include "Hct.h"
 #include "Navigator.h"
 #include "QuickTestSupport.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void controlInsideATappableRegionTakesItsOwnTaps();
     void tabScrollsTheFocusedControlIntoView();
     void focusRingShowsOutsideTheFocusedControl();
+    void focusRingShowsOnlyWhileTheKeyboardIsInUse();
     void logoGeometry();
     void badgeColoursInDark();
     void toastsReplaceEachOtherAndVanish();
@@ -67,6 +69,8 @@ void TestSharedViews::initTestCase() {
 void TestSharedViews::init() {
     Theme::instance()->setDark(false);
     ToastService::instance()->dismissAll();
+    // As after a key press: earlier tests' clicks hid the focus ring.
+    FocusCue::instance()->setShown(true);
 }
 
 void TestSharedViews::connectSwitchIgnoresInputWhileBusy() {
@@ -311,6 +315,45 @@ void TestSharedViews::focusRingShowsOutsideTheFocusedControl() {
     QTest::keyClick(&view.window, Qt::Key_Tab);
     QVERIFY(view.item(QStringLiteral("test-second"))->hasActiveFocus());
     QVERIFY(!ring->isVisible());
+}
+
+// A screen's first focus shows no ring to a mouse user; the first key shows it,
+// the next click hides it again.
+void TestSharedViews::focusRingShowsOnlyWhileTheKeyboardIsInUse() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            ClickRegion {
+                objectName: "test-first"
+                x: 20; y: 20; width: 120; height: 48
+                action: () => {}
+                Rectangle { color: "red" }
+            }
+            ClickRegion {
+                objectName: "test-second"
+                x: 20; y: 100; width: 120; height: 48
+                action: () => {}
+                Rectangle { color: "blue" }
+            }
+        })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* first = view.item(QStringLiteral("test-first"));
+    QQuickItem* firstRing = findItem(first, QStringLiteral("focus-ring"));
+    QQuickItem* secondRing = findItem(view.item(QStringLiteral("test-second")), QStringLiteral("focus-ring"));
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    first->forceActiveFocus();
+    QVERIFY(first->hasActiveFocus());
+    QVERIFY(!firstRing->isVisible());
+
+    QTest::keyClick(&view.window, Qt::Key_Tab);
+    QVERIFY(secondRing->isVisible());
+    QVERIFY(!firstRing->isVisible());
+    QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    QVERIFY(view.item(QStringLiteral("test-second"))->hasActiveFocus());
+    QVERIFY(!secondRing->isVisible());
 }
 
 void TestSharedViews::logoGeometry() {

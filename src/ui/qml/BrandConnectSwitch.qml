@@ -40,7 +40,7 @@ FocusScope {
         color: "transparent"
         border.width: 2
         border.color: Theme.palette.accent
-        visible: root.activeFocus
+        visible: root.activeFocus && FocusCue.shown
     }
     Rectangle {
         id: track

@@ -4,6 +4,7 @@ import Quolva.Ui
 // Holds one control at its own size and draws the keyboard focus ring around it:
 // a 2-wide ring in the brand colour, 3 outside the control's edge, so the ring
 // never moves the visible edges that line up with the fields and buttons around.
+// Shown only while the keyboard is in use (FocusCue).
 Item {
     id: root
     property bool highlight: false
@@ -31,6 +32,6 @@ Item {
         color: "transparent"
         border.width: 2
         border.color: Theme.palette.accent
-        visible: root.highlight
+        visible: root.highlight && FocusCue.shown
     }
 }
