@@ -10,7 +10,11 @@ The baseline runs interleaved with the app, in the same conditions: the smallest
 Qt Quick app (one Window, one Text, Basic style; build/bin/bench_minimal_quick_app).
 The last lines give the app's medians as ratios to the baseline's.
 
-    python3 bench/startup.py [--app build/bin/quolva] [--runs 10] [--idle 3]
+    python3 bench/startup.py [--app build/bin/quolva] [--runs 10] [--idle 3] [--maps]
+
+With --maps it also prints where the resident memory of the last runs lies, by
+mapping (file name, [heap], anonymous), the app's against the baseline's, at the
+first frame and after the idle time.
 
 Runs offscreen by default (QT_QPA_PLATFORM=offscreen, software rendering); with
 --platform xcb it uses $DISPLAY, or starts an Xvfb of its own when none is set.
@@ -33,6 +37,32 @@ def rss_kib(pid):
     return 0
 
 
+def rss_by_mapping(pid):
+    """Resident KiB per mapping name: a file's base name, [heap], [anon] and so on."""
+    sizes = {}
+    name = None
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if not fields[0].endswith(":"):
+                path = fields[5] if len(fields) > 5 else "[anon]"
+                name = os.path.basename(path) if path.startswith("/") else path
+            elif fields[0] == "Rss:":
+                sizes[name] = sizes.get(name, 0) + int(fields[1])
+    return sizes
+
+
+def print_mapping_differences(label, app_sizes, base_sizes, limit=25):
+    names = set(app_sizes) | set(base_sizes)
+    rows = sorted(names, key=lambda n: app_sizes.get(n, 0) - base_sizes.get(n, 0), reverse=True)
+    total = (sum(app_sizes.values()) - sum(base_sizes.values())) / 1024
+    print(f"{label}: app minus baseline {total:+.1f} MiB, by mapping (MiB, app / baseline):")
+    for name in rows[:limit]:
+        app, base = app_sizes.get(name, 0) / 1024, base_sizes.get(name, 0) / 1024
+        if abs(app - base) >= 0.1:
+            print(f"  {app - base:+6.1f}  {app:6.1f} / {base:6.1f}  {name}")
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
@@ -46,7 +76,7 @@ def start_xvfb():
     return xvfb
 
 
-def one_run(app, platform, idle_s):
+def one_run(app, platform, idle_s, maps=None):
     env = dict(os.environ)
     home = tempfile.mkdtemp(prefix="quolva-bench-")
     env.update(XDG_CONFIG_HOME=os.path.join(home, "config"), HOME=home,
@@ -70,8 +100,12 @@ def one_run(app, platform, idle_s):
                 buffer += chunk
         first_frame_ms = (time.monotonic() - start) * 1000
         rss_first = rss_kib(proc.pid)
+        if maps is not None:
+            maps["first"] = rss_by_mapping(proc.pid)
         time.sleep(idle_s)
         rss_idle = rss_kib(proc.pid)
+        if maps is not None:
+            maps["idle"] = rss_by_mapping(proc.pid)
         return first_frame_ms, rss_first, rss_idle
     finally:
         proc.send_signal(signal.SIGTERM)
@@ -90,6 +124,7 @@ def main():
     parser.add_argument("--idle", type=float, default=3.0, help="seconds of idling before the second reading")
     parser.add_argument("--baseline", default=os.path.join(here, "..", "build", "bin", "bench_minimal_quick_app"))
     parser.add_argument("--platform", default="offscreen")
+    parser.add_argument("--maps", action="store_true", help="print the resident memory by mapping")
     args = parser.parse_args()
 
     xvfb = start_xvfb() if args.platform == "xcb" and not os.environ.get("DISPLAY") else None
@@ -98,9 +133,10 @@ def main():
         for path in programs.values():
             one_run(path, args.platform, 0.1)  # warm the page cache: later runs are "cold" for the program only
         results = {name: [] for name in programs}
+        maps = {name: {} for name in programs}
         for _ in range(args.runs):
             for name, path in programs.items():
-                results[name].append(one_run(path, args.platform, args.idle))
+                results[name].append(one_run(path, args.platform, args.idle, maps[name] if args.maps else None))
     finally:
         if xvfb:
             xvfb.terminate()
@@ -118,6 +154,9 @@ def main():
         print(f"{name}: resident memory at the first frame: median {statistics.median(first):.1f} MiB")
         print(f"{name}: resident memory after {args.idle:g} s idle: median {statistics.median(idle):.1f} MiB "
               f"(min {min(idle):.1f}, max {max(idle):.1f})")
+    if args.maps:
+        for moment in ("first", "idle"):
+            print_mapping_differences(f"last run, {moment}", maps["app"][moment], maps["baseline"][moment])
     app, base = medians["app"], medians["baseline"]
     print(f"ratio to the baseline: first frame {app[0] / base[0]:.2f}x, idle memory {app[1] / base[1]:.2f}x")
 

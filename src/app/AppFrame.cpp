@@ -13,13 +13,25 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <cstdio>
-#include <memory>
 
 namespace quolva {
 
 namespace {
 // Long enough to read two sentences.
 constexpr int kStoreResetToastMs = 8000;
+
+// What the start leaves until its first frame is out. The start screen needs two
+// faces (main); the others are registered long before the next screen. A first start
+// (empty store) has used no cipher yet: the deployment's built-in constant is checked
+// now, and a bad one still ends the app before anything can be done.
+void afterFirstFrame() {
+    loadRemainingAppFonts();
+    const QString problem = checkBuiltInCipherText(deployment());
+    if (!problem.isEmpty()) {
+        qCritical("quolva: %s", qPrintable(problem));
+        QCoreApplication::exit(1);
+    }
+}
 } // namespace
 
 QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
@@ -39,16 +51,20 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
     // Told once: the damaged file has been moved aside and the next start finds none.
     if (!store->takeDamagedCopy().isEmpty())
         showToast(ToastType::err, AppStrings().storedSettingsReset(), kStoreResetToastMs);
-    // For the start-up benchmark: one line on stdout when the first frame is shown.
-    if (qEnvironmentVariableIsSet("QUOLVA_REPORT_FIRST_FRAME")) {
-        if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-                QObject::disconnect(*connection);
-                std::fputs("quolva: first frame\n", stdout);
-                std::fflush(stdout);
-            });
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
+        // For the start-up benchmark: one line on stdout when the first frame is shown.
+        if (qEnvironmentVariableIsSet("QUOLVA_REPORT_FIRST_FRAME")) {
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [] {
+                    std::fputs("quolva: first frame\n", stdout);
+                    std::fflush(stdout);
+                },
+                Qt::SingleShotConnection);
         }
+        // frameSwapped may come from the render thread: queued onto this one.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, afterFirstFrame,
+                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     co_return true;
 }

@@ -22,13 +22,14 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine) {
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quolva"));
-    const QString problem = quolva::checkDeploymentSettings(quolva::deployment());
+    const QString problem = quolva::checkDeploymentShape(quolva::deployment());
     if (!problem.isEmpty()) {
         qCritical("quolva: %s", qPrintable(problem));
         return 1;
     }
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    quolva::loadAppFonts();
+    // The other faces follow the first frame (AppFrame).
+    quolva::loadStartFonts();
     QQmlApplicationEngine engine;
 #ifdef QUOLVA_TEST_INSPECTOR
     quolva::startTestInspector(engine);

@@ -95,6 +95,11 @@ DeploymentSettings& deployment() {
 }
 
 QString checkDeploymentSettings(const DeploymentSettings& s) {
+    const QString problem = checkDeploymentShape(s);
+    return problem.isEmpty() ? checkBuiltInCipherText(s) : problem;
+}
+
+QString checkDeploymentShape(const DeploymentSettings& s) {
     if (!s.loaded)
         return QStringLiteral("the deployment settings could not be read from %1").arg(s.sourcePath);
     if (s.storeKey.toUtf8().size() != 32)
@@ -103,6 +108,10 @@ QString checkDeploymentSettings(const DeploymentSettings& s) {
         return QStringLiteral("secondaryKey must be 32 bytes");
     if (s.builtInCipherText.size() != 36)
         return QStringLiteral("builtInCipherText must be 36 base64 characters");
+    return {};
+}
+
+QString checkBuiltInCipherText(const DeploymentSettings& s) {
     const AesGcmCipher secondary(s.secondaryKey, s.secondaryAssociatedData);
     if (secondary.decrypt(s.builtInCipherText) != s.builtInPlainValue)
         return QStringLiteral("builtInCipherText does not decipher to builtInPlainValue");

@@ -56,5 +56,10 @@ QString defaultDeploymentPath();
 // Start-up check: the store keys have the right length and the built-in constant
 // deciphers to its plain value. Returns an empty text when all is well, else the problem.
 QString checkDeploymentSettings(const DeploymentSettings& settings);
+// The same in two parts, for the app's start: the file and the lengths before anything
+// is shown, the deciphering (the first use of the cipher library) once the first frame
+// is out.
+QString checkDeploymentShape(const DeploymentSettings& settings);
+QString checkBuiltInCipherText(const DeploymentSettings& settings);
 
 } // namespace quolva

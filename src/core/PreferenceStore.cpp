@@ -47,8 +47,16 @@ QCoro::Task<bool> PreferenceStore::reload() {
     co_return true;
 }
 
+PlatformStore::Map::const_iterator PreferenceStore::findEntry(const QString& name) const {
+    // An empty store (the first start) holds no key: none to encipher, and the
+    // cipher library stays untouched until the first write.
+    if (m_memory.empty())
+        return m_memory.end();
+    return m_memory.find(storedKey(name));
+}
+
 std::optional<QString> PreferenceStore::readEncryptedString(const QString& name) const {
-    const auto it = m_memory.find(storedKey(name));
+    const auto it = findEntry(name);
     if (it == m_memory.end() || it->second.typeId() != QMetaType::QString)
         return std::nullopt;
     const QString stored = it->second.toString();
@@ -60,14 +68,14 @@ std::optional<QString> PreferenceStore::readEncryptedString(const QString& name)
 }
 
 std::optional<qint64> PreferenceStore::readIntPref(const QString& name) const {
-    const auto it = m_memory.find(storedKey(name));
+    const auto it = findEntry(name);
     if (it == m_memory.end() || it->second.typeId() != QMetaType::LongLong)
         return std::nullopt;
     return it->second.toLongLong();
 }
 
 bool PreferenceStore::readBoolPref(const QString& name, bool defaultValue) const {
-    const auto it = m_memory.find(storedKey(name));
+    const auto it = findEntry(name);
     if (it == m_memory.end() || it->second.typeId() != QMetaType::Bool)
         return defaultValue;
     return it->second.toBool();

@@ -48,6 +48,7 @@ public:
 private:
     bool writeThrough(const QString& name, const QVariant& value);
     void addFreshIvUpgrades(PlatformStore::Map& changes) const;
+    PlatformStore::Map::const_iterator findEntry(const QString& name) const;
 
     std::unique_ptr<PlatformStore> m_platform;
     PlatformStore::Map m_memory;

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 
+#include <utility>
+
 namespace quolva {
 
 QString appFontsDirectory() {
@@ -16,19 +18,31 @@ QString appFontsDirectory() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/share/fonts");
 }
 
-int loadAppFonts() {
-    static int loaded = -1;
-    if (loaded >= 0)
-        return loaded;
-    loaded = 0;
+namespace {
+
+// The faces of the start screen's texts (AppText's default weight and the title's).
+bool isStartFace(const QString& fileName) {
+    return fileName == QLatin1String("BeVietnamPro_400Regular.ttf") ||
+           fileName == QLatin1String("BeVietnamPro_500Medium.ttf");
+}
+
+enum class Faces { start, remaining };
+
+int registerFaces(Faces faces) {
+    int loaded = 0;
     QDirIterator it(appFontsDirectory(), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        if (QFontDatabase::addApplicationFont(it.next()) >= 0)
+        const QString path = it.next();
+        if (isStartFace(it.fileName()) != (faces == Faces::start))
+            continue;
+        if (QFontDatabase::addApplicationFont(path) >= 0)
             ++loaded;
     }
-    if (loaded == 0)
-        qWarning().noquote() << "quolva: no font files found in" << appFontsDirectory();
+    return loaded;
+}
+
+void mapAppFamilies() {
     // The views name the families without spaces; CJK glyphs come from Noto.
     const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK JP")};
     QFont::insertSubstitutions(QStringLiteral("BeVietnamPro"),
@@ -43,6 +57,31 @@ int loadAppFonts() {
         base.setPixelSize(14);
         QGuiApplication::setFont(base);
     }
+}
+
+} // namespace
+
+int loadStartFonts() {
+    static bool done = false;
+    if (std::exchange(done, true))
+        return 0;
+    const int loaded = registerFaces(Faces::start);
+    mapAppFamilies();
+    return loaded;
+}
+
+int loadRemainingAppFonts() {
+    static bool done = false;
+    if (std::exchange(done, true))
+        return 0;
+    const int loaded = registerFaces(Faces::remaining);
+    if (loaded == 0)
+        qWarning().noquote() << "quolva: no font files found in" << appFontsDirectory();
+    return loaded;
+}
+
+int loadAppFonts() {
+    static const int loaded = loadStartFonts() + loadRemainingAppFonts();
     return loaded;
 }
 

@@ -15,6 +15,13 @@ QString appFontsDirectory();
 // the number of font files loaded.
 int loadAppFonts();
 
+// The same in two steps, for the app's start: loadStartFonts registers only the
+// faces of the start screen (regular and medium) and maps the families;
+// loadRemainingAppFonts, once that screen is shown, every other face. Each
+// returns the number of files it loaded; a second call loads nothing.
+int loadStartFonts();
+int loadRemainingAppFonts();
+
 // Prepares an engine for the app's QML modules (their qmldir files live in the
 // resources under qrc:/<URI as path>/).
 void prepareQmlEngine(QQmlEngine& engine);

@@ -113,6 +113,8 @@ ViewingConditions ViewingConditions::make(const std::array<double, 3>& whitePoin
         rgbA[i] = 400.0 * factor / (factor + 27.13);
     }
     vc.aw = (2.0 * rgbA[0] + rgbA[1] + 0.05 * rgbA[2]) * vc.nbb;
+    vc.chromaFactor = std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+    vc.jExponent = 1.0 / vc.c / vc.z;
     return vc;
 }
 
@@ -144,7 +146,7 @@ Cam16 Cam16::fromXyz(const std::array<double, 3>& xyz, const ViewingConditions& 
     const double eHue = 0.25 * (std::cos(huePrime * kPi / 180.0 + 2.0) + 3.8);
     const double p1 = 50000.0 / 13.0 * eHue * vc.nc * vc.ncb;
     const double t = p1 * std::hypot(a, b) / (u + 0.305);
-    const double alpha = std::pow(t, 0.9) * std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+    const double alpha = std::pow(t, 0.9) * vc.chromaFactor;
     cam.chroma = alpha * std::sqrt(cam.j / 100.0);
     cam.m = cam.chroma * vc.flRoot;
     cam.s = 50.0 * std::sqrt((alpha * vc.c) / (vc.aw + 4.0));
@@ -155,19 +157,32 @@ Cam16 Cam16::fromArgb(QRgb argb, const ViewingConditions& vc) {
     return fromXyz(xyzFromArgb(argb), vc);
 }
 
-std::array<double, 3> Cam16::xyzFromJch(double j, double chroma, double hue, const ViewingConditions& vc) {
+namespace {
+
+// The terms of the inverse model that depend on the hue alone, computed once for
+// the many lightness steps of one hue.
+struct HueTerms {
+    double eHue, hueSin, hueCos;
+
+    explicit HueTerms(double hue) {
+        const double hueRadians = hue * kPi / 180.0;
+        eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
+        hueSin = std::sin(hueRadians);
+        hueCos = std::cos(hueRadians);
+    }
+};
+
+std::array<double, 3> xyzFromJchAt(double j, double chroma, const HueTerms& hue,
+                                   const ViewingConditions& vc) {
     const double alpha = (chroma == 0.0 || j == 0.0) ? 0.0 : chroma / std::sqrt(j / 100.0);
-    const double t = std::pow(alpha / std::pow(1.64 - std::pow(0.29, vc.n), 0.73), 1.0 / 0.9);
-    const double hueRadians = hue * kPi / 180.0;
-    const double eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
-    const double ac = vc.aw * std::pow(j / 100.0, 1.0 / vc.c / vc.z);
-    const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+    const double t = std::pow(alpha / vc.chromaFactor, 1.0 / 0.9);
+    const double ac = vc.aw * std::pow(j / 100.0, vc.jExponent);
+    const double p1 = hue.eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
     const double p2 = ac / vc.nbb;
-    const double hueSin = std::sin(hueRadians);
-    const double hueCos = std::cos(hueRadians);
-    const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hueCos + 108.0 * t * hueSin);
-    const double a = gamma * hueCos;
-    const double b = gamma * hueSin;
+    const double gamma =
+        23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11.0 * t * hue.hueCos + 108.0 * t * hue.hueSin);
+    const double a = gamma * hue.hueCos;
+    const double b = gamma * hue.hueSin;
     const std::array<double, 3> adapted = {(460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0,
                                            (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0,
                                            (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0};
@@ -179,26 +194,32 @@ std::array<double, 3> Cam16::xyzFromJch(double j, double chroma, double hue, con
     return multiply(kM16Inverse, cone);
 }
 
+} // namespace
+
+std::array<double, 3> Cam16::xyzFromJch(double j, double chroma, double hue, const ViewingConditions& vc) {
+    return xyzFromJchAt(j, chroma, HueTerms(hue), vc);
+}
+
 namespace {
 
 // For a fixed hue and chroma, the CAM16 lightness J whose colour has the
 // luminance y. Luminance grows with J, so a bisection finds it.
-std::array<double, 3> linearRgbAt(double hue, double chroma, double y, const ViewingConditions& vc) {
+std::array<double, 3> linearRgbAt(const HueTerms& hue, double chroma, double y, const ViewingConditions& vc) {
     double low = 0.0;
     double high = 100.0;
     std::array<double, 3> xyz{};
     // Allow J slightly above 100 for the brightest colours of a hue.
-    while (Cam16::xyzFromJch(high, chroma, hue, vc)[1] < y && high < 200.0)
+    while (xyzFromJchAt(high, chroma, hue, vc)[1] < y && high < 200.0)
         high += 10.0;
     for (int i = 0; i < 40; ++i) {
         const double mid = (low + high) / 2.0;
-        xyz = Cam16::xyzFromJch(mid, chroma, hue, vc);
+        xyz = xyzFromJchAt(mid, chroma, hue, vc);
         if (xyz[1] < y)
             low = mid;
         else
             high = mid;
     }
-    xyz = Cam16::xyzFromJch((low + high) / 2.0, chroma, hue, vc);
+    xyz = xyzFromJchAt((low + high) / 2.0, chroma, hue, vc);
     return multiply(kXyzToSrgb, xyz);
 }
 
@@ -217,16 +238,17 @@ QRgb solveHct(double hue, double chroma, double tone) {
     }
     const auto& vc = ViewingConditions::standard();
     const double y = yFromLstar(tone);
-    auto rgb = linearRgbAt(hue, chroma, y, vc);
+    const HueTerms hueTerms(hue);
+    auto rgb = linearRgbAt(hueTerms, chroma, y, vc);
     if (inGamut(rgb))
         return argbFromLinear(rgb);
     // Out of gamut: the highest chroma that still fits, by bisection.
     double low = 0.0;
     double high = chroma;
-    std::array<double, 3> best = linearRgbAt(hue, 0.0, y, vc);
+    std::array<double, 3> best = linearRgbAt(hueTerms, 0.0, y, vc);
     for (int i = 0; i < 30; ++i) {
         const double mid = (low + high) / 2.0;
-        const auto candidate = linearRgbAt(hue, mid, y, vc);
+        const auto candidate = linearRgbAt(hueTerms, mid, y, vc);
         if (inGamut(candidate)) {
             low = mid;
             best = candidate;

@@ -21,6 +21,9 @@ std::array<double, 3> xyzFromArgb(QRgb argb);
 struct ViewingConditions {
     double n, aw, nbb, ncb, c, nc, fl, flRoot, z;
     std::array<double, 3> rgbD;
+    // Terms of the model that depend on the conditions alone.
+    double chromaFactor; // (1.64 - 0.29^n)^0.73
+    double jExponent;    // 1 / c / z
 
     static ViewingConditions make(const std::array<double, 3>& whitePoint, double adaptingLuminance,
                                   double backgroundLstar, double surround, bool discountIlluminant);

@@ -176,9 +176,21 @@ Palette::Palette(bool dark, QObject* parent) : QObject(parent), m_dark(dark) {
     hintText = legible(hint);
 }
 
-Theme::Theme()
-    : m_lightPalette(new Palette(false, this)), m_darkPalette(new Palette(true, this)),
-      m_lightScheme(buildScheme(false).toVariantMap()), m_darkScheme(buildScheme(true).toVariantMap()) {}
+Theme::Theme() = default;
+
+Palette* Theme::paletteFor(bool dark) const {
+    Palette*& palette = m_palettes[dark ? 1 : 0];
+    if (!palette)
+        palette = new Palette(dark, const_cast<Theme*>(this));
+    return palette;
+}
+
+QVariantMap Theme::scheme() const {
+    std::optional<QVariantMap>& scheme = m_schemes[m_dark ? 1 : 0];
+    if (!scheme)
+        scheme = buildScheme(m_dark).toVariantMap();
+    return *scheme;
+}
 
 Theme* Theme::instance() {
     static Theme* theme = new Theme;

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 class QQmlEngine;
@@ -112,15 +113,17 @@ public:
 
     bool dark() const { return m_dark; }
     void setDark(bool dark);
-    Palette* palette() const { return m_dark ? m_darkPalette : m_lightPalette; }
-    Palette* lightPalette() const { return m_lightPalette; }
-    Palette* darkPalette() const { return m_darkPalette; }
-    QVariantMap scheme() const { return m_dark ? m_darkScheme : m_lightScheme; }
+    Palette* palette() const { return paletteFor(m_dark); }
+    Palette* lightPalette() const { return paletteFor(false); }
+    Palette* darkPalette() const { return paletteFor(true); }
+    QVariantMap scheme() const;
     QVariantMap textThemeMap() const;
     static QString appFamily() { return QStringLiteral("BeVietnamPro"); }
     static QString monoFamily() { return QStringLiteral("IBMPlexMono"); }
 
-    Q_INVOKABLE quolva::Palette* paletteFor(bool dark) const { return dark ? m_darkPalette : m_lightPalette; }
+    // Each side is worked out at its first use: the colour solving is a noticeable
+    // part of the start, and most runs never show the other side.
+    Q_INVOKABLE quolva::Palette* paletteFor(bool dark) const;
     // Lists of {color, dx, dy, blur, spread}.
     // The text colour, or the nearest tone of its hue that is legible on the (opaque) ground.
     Q_INVOKABLE QColor legibleText(const QColor& text, const QColor& ground) const;
@@ -136,9 +139,8 @@ Q_SIGNALS:
 private:
     Theme();
     bool m_dark = false;
-    Palette* m_lightPalette;
-    Palette* m_darkPalette;
-    QVariantMap m_lightScheme, m_darkScheme;
+    mutable Palette* m_palettes[2] = {nullptr, nullptr}; // light, dark
+    mutable std::optional<QVariantMap> m_schemes[2];     // light, dark
 };
 
 } // namespace quolva
