@@ -1,10 +1,16 @@
 #include "BoxShadow.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace quolva {
@@ -45,12 +51,67 @@ void gaussianApprox(std::vector<float>& data, int w, int h, double sigma) {
     }
 }
 
+// The shadow textures of every window by look. Nodes are made and destroyed on the
+// render threads (one per window with the threaded loop), hence the lock. Never
+// destroyed: the last nodes may go after the static objects at exit.
+class SharedShadowTextures {
+public:
+    static SharedShadowTextures& instance() {
+        static auto* textures = new SharedShadowTextures;
+        return *textures;
+    }
+
+    std::shared_ptr<QSGTexture> get(QQuickWindow* window, const QString& look,
+                                    const std::function<QImage()>& picture) {
+        const Key key{window, look};
+        QMutexLocker lock(&m_mutex);
+        if (std::shared_ptr<QSGTexture> held = m_textures.value(key).lock())
+            return held;
+        std::shared_ptr<QSGTexture> texture(window->createTextureFromImage(picture()),
+                                            [this, key](QSGTexture* texture) {
+                                                delete texture;
+                                                QMutexLocker lock(&m_mutex);
+                                                if (m_textures.value(key).expired())
+                                                    m_textures.remove(key);
+                                            });
+        m_textures.insert(key, texture);
+        return texture;
+    }
+
+    int count() {
+        QMutexLocker lock(&m_mutex);
+        return int(m_textures.size());
+    }
+
+private:
+    using Key = std::pair<const QQuickWindow*, QString>;
+    QMutex m_mutex;
+    QHash<Key, std::weak_ptr<QSGTexture>> m_textures;
+};
+
+// The shadow's node: the image node with the shared texture it draws, released
+// with the node on the render thread.
+class ShadowNode : public QSGNode {
+public:
+    explicit ShadowNode(QSGImageNode* image) : image(image) { appendChildNode(image); }
+    ~ShadowNode() override { delete image; }
+
+    QSGImageNode* image;
+    std::shared_ptr<QSGTexture> texture;
+    QString look;
+};
+
 } // namespace
 
-BoxShadow::BoxShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+BoxShadow::BoxShadow(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     setZ(-1);
     setAntialiasing(true);
     followParent();
+}
+
+int BoxShadow::sharedTextureCount() {
+    return SharedShadowTextures::instance().count();
 }
 
 #define QUOLVA_SHADOW_SETTER(Name, member)                                                                   \
@@ -83,7 +144,7 @@ void BoxShadow::changed() {
 void BoxShadow::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change == ItemParentHasChanged)
         followParent();
-    QQuickPaintedItem::itemChange(change, data);
+    QQuickItem::itemChange(change, data);
 }
 
 void BoxShadow::followParent() {
@@ -136,33 +197,53 @@ QImage BoxShadow::shadowMask(QSizeF box, qreal radius, qreal blur, qreal spread,
     return out;
 }
 
-void BoxShadow::paint(QPainter* painter) {
+QImage BoxShadow::colouredShadow(QSizeF box, qreal scale) const {
+    const QImage mask = shadowMask(box, m_radius, m_blur, m_spread, scale, nullptr);
+    QImage coloured(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    coloured.fill(Qt::transparent);
+    QPainter painter(&coloured);
+    painter.drawImage(0, 0, mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(coloured.rect(), m_color);
+    painter.end();
+    return coloured;
+}
+
+QSGNode* BoxShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<ShadowNode*>(old);
     QQuickItem* p = parentItem();
-    if (!p || m_color.alpha() == 0 || p->width() <= 0 || p->height() <= 0)
-        return;
-    const qreal scale = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QString key = QStringLiteral("%1x%2 r%3 b%4 s%5 @%6 %7")
-                            .arg(p->width())
-                            .arg(p->height())
-                            .arg(m_radius)
-                            .arg(m_blur)
-                            .arg(m_spread)
-                            .arg(scale)
-                            .arg(m_color.name(QColor::HexArgb));
-    if (key != m_cacheKey) {
-        const QImage mask = shadowMask(p->size(), m_radius, m_blur, m_spread, scale, nullptr);
-        QImage coloured(mask.size(), QImage::Format_ARGB32_Premultiplied);
-        coloured.fill(Qt::transparent);
-        QPainter cp(&coloured);
-        cp.drawImage(0, 0, mask);
-        cp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        cp.fillRect(coloured.rect(), m_color);
-        cp.end();
-        coloured.setDevicePixelRatio(scale);
-        m_cache = coloured;
-        m_cacheKey = key;
+    if (!p || m_color.alpha() == 0 || p->width() <= 0 || p->height() <= 0) {
+        delete node;
+        return nullptr;
     }
-    painter->drawImage(QPointF(0, 0), m_cache);
+    const qreal scale = window()->effectiveDevicePixelRatio();
+    const QSizeF box = p->size();
+    const QString look = QStringLiteral("%1x%2 r%3 b%4 s%5 @%6 %7")
+                             .arg(box.width())
+                             .arg(box.height())
+                             .arg(m_radius)
+                             .arg(m_blur)
+                             .arg(m_spread)
+                             .arg(scale)
+                             .arg(m_color.name(QColor::HexArgb));
+    if (!node) {
+        node = new ShadowNode(window()->createImageNode());
+        node->image->setOwnsTexture(false);
+    }
+    if (node->look != look) {
+        // The previous texture goes once the image node has let it go.
+        const std::shared_ptr<QSGTexture> previous = std::move(node->texture);
+        const auto picture = [this, box, scale] { return colouredShadow(box, scale); };
+        node->texture = SharedShadowTextures::instance().get(window(), look, picture);
+        node->image->setTexture(node->texture.get());
+        node->look = look;
+    }
+    // The picture at its own size from the item's corner, as it was painted.
+    const QSize pixels = node->texture->textureSize();
+    node->image->setSourceRect(QRectF(QPointF(0, 0), pixels));
+    node->image->setRect(QRectF(0, 0, pixels.width() / scale, pixels.height() / scale));
+    node->image->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
 }
 
 } // namespace quolva

@@ -2,16 +2,19 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 namespace quolva {
 
-// A soft shadow under its parent item, painted in software so that it looks the
+// A soft shadow under its parent item, made in software so that it looks the
 // same with every scene graph backend. It sizes itself to the parent, grown by
 // the blur, and draws beneath the parent's own content. Blur follows the usual
 // box-shadow convention: sigma = blur * 0.57735 + 0.5.
-class BoxShadow : public QQuickPaintedItem {
+//
+// The picture is a texture shared by every shadow of the same size and look in a
+// window (a list of cards has one), held while a shadow shows it.
+class BoxShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY shadowChanged)
@@ -36,26 +39,26 @@ public:
     qreal radius() const { return m_radius; }
     void setRadius(qreal v);
 
-    void paint(QPainter* painter) override;
-
-    // The shadow's alpha mask for a box of the given size (tests and the painter).
+    // The shadow's alpha mask for a box of the given size (tests and the picture).
     static QImage shadowMask(QSizeF box, qreal radius, qreal blur, qreal spread, qreal scale, int* margin);
+    // The textures held now, over every window (tests).
+    static int sharedTextureCount();
 
 Q_SIGNALS:
     void shadowChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
     void followParent();
     void changed();
+    QImage colouredShadow(QSizeF box, qreal scale) const;
 
     QColor m_color = QColor(0, 0, 0, 40);
     qreal m_dx = 0, m_dy = 0, m_blur = 0, m_spread = 0, m_radius = 0;
     QMetaObject::Connection m_widthConnection, m_heightConnection;
-    QImage m_cache;
-    QString m_cacheKey;
 };
 
 } // namespace quolva

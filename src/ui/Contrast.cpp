@@ -61,12 +61,12 @@ std::vector<ContrastPair> themeTextPairs(bool dark) {
         {"message text on card", p.messageText, p.card, kBodyTextContrast},
         {"accent text on page", p.accent, p.page, kBodyTextContrast},
         {"accent text on card", p.accent, p.card, kBodyTextContrast},
-        {"success text on page", p.successText, p.page, kBodyTextContrast},
-        {"success text on card", p.successText, p.card, kBodyTextContrast},
-        {"warning text on page", p.warningText, p.page, kBodyTextContrast},
-        {"warning text on card", p.warningText, p.card, kBodyTextContrast},
-        {"field hint on page", p.hintText, p.page, kBodyTextContrast},
-        {"field hint on card", p.hintText, p.card, kBodyTextContrast},
+        {"success text on page", p.successText(), p.page, kBodyTextContrast},
+        {"success text on card", p.successText(), p.card, kBodyTextContrast},
+        {"warning text on page", p.warningText(), p.page, kBodyTextContrast},
+        {"warning text on card", p.warningText(), p.card, kBodyTextContrast},
+        {"field hint on page", p.hintText(), p.page, kBodyTextContrast},
+        {"field hint on card", p.hintText(), p.card, kBodyTextContrast},
         {"button label on brand red", white, p.brandRed, kBodyTextContrast},
     };
     // The light theme keeps the ruler's pale translucent ticks as drawn for it.

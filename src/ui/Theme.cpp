@@ -168,12 +168,24 @@ Palette::Palette(bool dark, QObject* parent) : QObject(parent), m_dark(dark) {
     switchTrackOff = dark ? QColor(0x232e45) : QColor(0xe7e9ee);
     messageText = dark ? withAlpha(0xffffffff, 0.65) : QColor(0x5e697d);
     hint = QColor(0x98a2b3);
-    const auto legible = [this](const QColor& colour) {
-        return readableOn(readableOn(colour, card, kBodyTextContrast), page, kBodyTextContrast);
-    };
-    successText = legible(success);
-    warningText = legible(QColor(0xd98e0b));
-    hintText = legible(hint);
+}
+
+QColor Palette::legible(const QColor& colour, std::optional<QColor>& solved) const {
+    if (!solved)
+        solved = readableOn(readableOn(colour, card, kBodyTextContrast), page, kBodyTextContrast);
+    return *solved;
+}
+
+QColor Palette::successText() const {
+    return legible(success, m_successText);
+}
+
+QColor Palette::warningText() const {
+    return legible(QColor(0xd98e0b), m_warningText);
+}
+
+QColor Palette::hintText() const {
+    return legible(hint, m_hintText);
 }
 
 Theme::Theme() = default;

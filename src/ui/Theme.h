@@ -73,9 +73,9 @@ class Palette : public QObject {
     Q_PROPERTY(QColor switchTrackOff MEMBER switchTrackOff CONSTANT)
     Q_PROPERTY(QColor messageText MEMBER messageText CONSTANT)
     Q_PROPERTY(QColor hint MEMBER hint CONSTANT)
-    Q_PROPERTY(QColor successText MEMBER successText CONSTANT)
-    Q_PROPERTY(QColor warningText MEMBER warningText CONSTANT)
-    Q_PROPERTY(QColor hintText MEMBER hintText CONSTANT)
+    Q_PROPERTY(QColor successText READ successText CONSTANT)
+    Q_PROPERTY(QColor warningText READ warningText CONSTANT)
+    Q_PROPERTY(QColor hintText READ hintText CONSTANT)
 public:
     explicit Palette(bool dark, QObject* parent = nullptr);
     bool isDark() const { return m_dark; }
@@ -86,10 +86,16 @@ public:
     QColor greenTint, switchTrackOff, messageText;
     QColor hint; // #98A2B3 in both themes: empty dots, chevrons, drag handles
     // Small texts in the green, amber and hint hues, legible on the page and the cards.
-    QColor successText, warningText, hintText;
+    // Each is solved at its first use (tone by tone: a few milliseconds).
+    QColor successText() const;
+    QColor warningText() const;
+    QColor hintText() const;
 
 private:
+    QColor legible(const QColor& colour, std::optional<QColor>& solved) const;
+
     bool m_dark;
+    mutable std::optional<QColor> m_successText, m_warningText, m_hintText;
 };
 
 // The current theme: whether it is dark, the palette of that side, the colour
