@@ -1,6 +1,5 @@
 #include "AppLocale.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace quolva {
@@ -52,8 +51,8 @@ AppLocale::AppLocale(const QString& languageCode, const QString& scriptCode, con
       m_script(titleCase(scriptCode.trimmed())), m_country(replacedRegion(countryCode.trimmed().toUpper())) {}
 
 AppLocale AppLocale::fromName(const QString& name) {
-    static const QRegularExpression separators(QStringLiteral("[-_]"));
-    const QStringList parts = name.trimmed().split(separators);
+    // Both separators as one, without a regular expression (a library the start need not load).
+    const QStringList parts = name.trimmed().replace(u'-', u'_').split(u'_');
     QString script;
     QString country;
     for (qsizetype i = 1; i < parts.size(); ++i) {

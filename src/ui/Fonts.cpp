@@ -28,13 +28,18 @@ bool isStartFace(const QString& fileName) {
 
 enum class Faces { start, remaining };
 
+bool isFontFile(const QString& fileName) {
+    return fileName.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive) ||
+           fileName.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive);
+}
+
 int registerFaces(Faces faces) {
     int loaded = 0;
-    QDirIterator it(appFontsDirectory(), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    // No name filters: they are regular expressions, a library the start does not need.
+    QDirIterator it(appFontsDirectory(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (isStartFace(it.fileName()) != (faces == Faces::start))
+        if (!isFontFile(it.fileName()) || isStartFace(it.fileName()) != (faces == Faces::start))
             continue;
         if (QFontDatabase::addApplicationFont(path) >= 0)
             ++loaded;
