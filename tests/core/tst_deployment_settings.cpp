@@ -1,6 +1,7 @@
 // The deployment settings of the support contacts and the purchase check: the
 // development file the build installs carries them all, and a file with a broken
-// hotline list keeps the good numbers and drops the rest.
+// hotline list keeps the good numbers and drops the rest. The start-up check in
+// its two parts.
 
 #include "DeploymentSettings.h"
 #include "support/TestFiles.h"
@@ -69,6 +70,35 @@ private Q_SLOTS:
         }
         QCOMPARE(gotDials, dials);
         QCOMPARE(gotShown, shown);
+    }
+
+    // The app checks the shape before anything is shown and the deciphering after its
+    // first frame: each part finds its own faults, and the whole check finds both.
+    void theStartCheckInItsTwoParts_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("shapeGood");
+        QTest::addColumn<bool>("cipherGood");
+        QTest::newRow("as installed") << QString() << QString() << true << true;
+        QTest::newRow("a short store key")
+            << QStringLiteral("storeKey") << QStringLiteral("short") << false << true;
+        QTest::newRow("a constant of another plain value")
+            << QStringLiteral("builtInPlainValue") << QStringLiteral("something else") << true << false;
+    }
+    void theStartCheckInItsTwoParts() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, shapeGood);
+        QFETCH(bool, cipherGood);
+        DeploymentSettings settings = loadDeploymentSettings(defaultDeploymentPath());
+        QVERIFY(settings.loaded);
+        if (key == QLatin1String("storeKey"))
+            settings.storeKey = value;
+        else if (key == QLatin1String("builtInPlainValue"))
+            settings.builtInPlainValue = value;
+        QCOMPARE(checkDeploymentShape(settings).isEmpty(), shapeGood);
+        QCOMPARE(checkBuiltInCipherText(settings).isEmpty(), cipherGood);
+        QCOMPARE(checkDeploymentSettings(settings).isEmpty(), shapeGood && cipherGood);
     }
 };
 

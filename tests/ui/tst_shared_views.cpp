@@ -1,7 +1,9 @@
 // The shared views as real QML in an offscreen window: the connect switch's
 // enabled rules, tappable cards, logo geometry, badge colours, the toast overlay,
-// the message page's layout and the refresh button driven through QML.
+// the message page's layout, the refresh button driven through QML and the
+// shadows' shared pictures.
 
+#include "BoxShadow.h"
 #include "Contrast.h"
 #include "FocusCue.h"
 #include "Hct.h"
@@ -59,6 +61,7 @@ private Q_SLOTS:
     void modalPagesCloseByButtonAndBarrier();
     void escapeClosesTheTopModal();
     void modalBarrierTakesThePagesOpacity();
+    void shadowsOfOneLookShareOnePicture();
 };
 
 void TestSharedViews::initTestCase() {
@@ -695,6 +698,49 @@ void TestSharedViews::modalBarrierTakesThePagesOpacity() {
     dimmed->setProperty("barrierOpacity", 0.6);
     QCOMPARE(qRound(barrierAlpha() * 100), 60);
     nav->resetForTesting();
+}
+
+void TestSharedViews::shadowsOfOneLookShareOnePicture() {
+    {
+        QuickView view;
+        QQuickItem* root = view.load(R"(
+            import QtQuick
+            import Quolva.Ui
+            Rectangle {
+                color: "white"
+                Repeater {
+                    model: 3
+                    Rectangle {
+                        required property int index
+                        x: 40; y: 40 + index * 160
+                        width: index < 2 ? 200 : 260; height: 80; radius: 16
+                        color: "white"
+                        Shadows {
+                            shadows: [{ color: Qt.rgba(0, 0, 0, 0.5), dx: 0, dy: 12, blur: 24, spread: 0 }]
+                            radius: 16
+                        }
+                    }
+                }
+            })");
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+        const QImage picture = view.window.grabWindow();
+        // Two cards of one size and one of another.
+        QCOMPARE(BoxShadow::sharedTextureCount(), 2);
+        for (int card = 0; card < 3; ++card) {
+            const int top = 40 + card * 160;
+            // Below each card its shadow, deeper than above it (dy 12); the card itself white.
+            const int below = qGray(picture.pixel(140, top + 80 + 8));
+            const int above = qGray(picture.pixel(140, top - 8));
+            QVERIFY2(below < 235, qPrintable(QString::number(below)));
+            QVERIFY2(below < above, qPrintable(QStringLiteral("%1 %2").arg(below).arg(above)));
+            QCOMPARE(qGray(picture.pixel(140, top + 40)), 255);
+        }
+        // Nothing beyond the blur.
+        QCOMPARE(qGray(picture.pixel(410, 80)), 255);
+    }
+    // The pictures go with the window.
+    QTRY_COMPARE(BoxShadow::sharedTextureCount(), 0);
 }
 
 QTEST_MAIN(TestSharedViews)

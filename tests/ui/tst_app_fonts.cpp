@@ -1,0 +1,50 @@
+// The app's faces in two steps, as the start registers them: the start screen's
+// texts find their own faces before any other file is read, and once the rest
+// follow, every weight the views use finds its face.
+
+#include "Fonts.h"
+
+#include <QDir>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace quolva;
+
+namespace {
+
+QString styleAt(int weight) {
+    QFont font(QStringLiteral("BeVietnamPro"));
+    font.setWeight(QFont::Weight(weight));
+    font.setPixelSize(14);
+    const QFontInfo info(font);
+    return info.family() + u' ' + info.styleName();
+}
+
+} // namespace
+
+class TestAppFonts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theStartFacesComeFirstAndTheRestAfter() {
+        const int files =
+            int(QDir(appFontsDirectory()).entryList({QStringLiteral("*.ttf")}, QDir::Files).size());
+        QVERIFY(files > 2);
+
+        QCOMPARE(loadStartFonts(), 2);
+        QCOMPARE(styleAt(400), QStringLiteral("Be Vietnam Pro Regular"));
+        QCOMPARE(styleAt(500), QStringLiteral("Be Vietnam Pro Medium"));
+        QVERIFY(styleAt(800) != QStringLiteral("Be Vietnam Pro ExtraBold"));
+
+        QCOMPARE(loadRemainingAppFonts(), files - 2);
+        QCOMPARE(styleAt(800), QStringLiteral("Be Vietnam Pro ExtraBold"));
+        QCOMPARE(styleAt(500), QStringLiteral("Be Vietnam Pro Medium"));
+        // Each step registers its files once.
+        QCOMPARE(loadStartFonts(), 0);
+        QCOMPARE(loadRemainingAppFonts(), 0);
+    }
+};
+
+QTEST_MAIN(TestAppFonts)
+#include "tst_app_fonts.moc"
