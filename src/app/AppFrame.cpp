@@ -8,6 +8,7 @@
 #include "ModalSudoPasswordPrompt.h"
 #include "Navigator.h"
 #include "PreferenceStore.h"
+#include "PrefsCipher.h"
 #include "ToastService.h"
 
 #include <QQmlApplicationEngine>
@@ -20,12 +21,10 @@ namespace {
 // Long enough to read two sentences.
 constexpr int kStoreResetToastMs = 8000;
 
-// What the start leaves until its first frame is out. The start screen needs two
-// faces (main); the others are registered long before the next screen. A first start
-// (empty store) has used no cipher yet: the deployment's built-in constant is checked
-// now, and a bad one still ends the app before anything can be done.
-void afterFirstFrame() {
-    loadRemainingAppFonts();
+// A bad built-in constant ends the app before anything can be done with it. The
+// check runs at the first use of a cipher: before the first frame when the store
+// holds values, at the first write on a first start.
+void checkCipherDeployment() {
     const QString problem = checkBuiltInCipherText(deployment());
     if (!problem.isEmpty()) {
         qCritical("quolva: %s", qPrintable(problem));
@@ -35,6 +34,7 @@ void afterFirstFrame() {
 } // namespace
 
 QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
+    setFirstCipherUseCheck(checkCipherDeployment);
     PreferenceStore* store = co_await openPreferenceStore();
     if (!store) {
         qCritical("quolva: the preference store could not be opened");
@@ -62,8 +62,9 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
                 },
                 Qt::SingleShotConnection);
         }
-        // frameSwapped may come from the render thread: queued onto this one.
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, afterFirstFrame,
+        // The start screen needs two faces (main); the others are registered long before
+        // the next screen. frameSwapped may come from the render thread: queued onto this one.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, loadRemainingAppFonts,
                          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     co_return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <utility>
 
 namespace quolva {
 
@@ -143,12 +144,34 @@ QString AesGcmCipher::decrypt(const QString& stored) const {
     return QString::fromUtf8(*bytes);
 }
 
+namespace {
+std::function<void()>& firstCipherUseCheck() {
+    static std::function<void()> check;
+    return check;
+}
+
+void beforeFirstCipherUse() {
+    static const bool checked = [] {
+        if (const std::function<void()> check = std::exchange(firstCipherUseCheck(), {}))
+            check();
+        return true;
+    }();
+    Q_UNUSED(checked);
+}
+} // namespace
+
+void setFirstCipherUseCheck(std::function<void()> check) {
+    firstCipherUseCheck() = std::move(check);
+}
+
 const AesGcmCipher& prefsCipher() {
+    beforeFirstCipherUse();
     static const AesGcmCipher cipher(deployment().storeKey, deployment().storeAssociatedData);
     return cipher;
 }
 
 const AesGcmCipher& secondaryCipher() {
+    beforeFirstCipherUse();
     static const AesGcmCipher cipher(deployment().secondaryKey, deployment().secondaryAssociatedData);
     return cipher;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace quolva {
@@ -45,6 +46,12 @@ private:
     QByteArray m_key;
     QByteArray m_associatedData;
 };
+
+// Runs `check` once, just before the store's cipher or the second one is first used.
+// The app checks its deployment's built-in constant there: a first start, with
+// nothing stored, uses neither until its first write, and its start never sets up
+// the cipher library.
+void setFirstCipherUseCheck(std::function<void()> check);
 
 // The store's cipher, from the deployment's store key and word.
 const AesGcmCipher& prefsCipher();
