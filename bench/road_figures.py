@@ -187,9 +187,16 @@ class Road:
         ui.wait("dashboard-screen", "dashboard.serverCount", 3, timeout=30000)
         ui.wait("dashboard-screen", "dashboard.refreshBusy", False, timeout=30000)
         time.sleep(1)
-        if ui("get", name="@nav", prop="modalCount")["value"]:
-            ui("click", name="message-close")
-            ui.wait("message-page", shown=False, timeout=5000)
+        if not ui("get", name="@nav", prop="modalCount")["value"]:
+            return
+        # The update screen (the demo service offers a newer build) or a message page.
+        for page, close in (("update-screen", "update-close"), ("message-page", "message-close")):
+            if ui("find", name=close).get("shown"):
+                ui("click", name=close)
+                ui.wait("@nav", "modalCount", 0, timeout=5000)
+                ui.wait(page, shown=False, timeout=5000)
+                return
+        raise RuntimeError("a modal page without a Close button stands over the dashboard")
 
     def dashboard_run(self, config, idle_s):
         start = time.monotonic()
