@@ -33,15 +33,18 @@ QCoro::Task<bool> fetchSubscriptionForSignIn(BackendEndpoints endpoints, QPointe
                                              SubscriptionCallbacks callbacks) {
     // Copied: a test or the app may install another fetcher while this one runs.
     const SubscriptionFetcher fetcher = fetcherSlot();
-    if (fetcher)
-        co_return co_await fetcher(std::move(endpoints), std::move(screen), std::move(callbacks));
+    if (fetcher) {
+        const bool fetched = co_await fetcher(std::move(endpoints), std::move(screen), std::move(callbacks));
+        co_return fetched;
+    }
 #if QUOLVA_HAVE_SUBSCRIPTION_INFO
     SubscriptionInfoCallbacks forwarded;
     forwarded.onStatus = std::move(callbacks.onStatus);
     forwarded.onDone = std::move(callbacks.onDone);
     forwarded.onSessionExpired = std::move(callbacks.onSessionExpired);
-    co_return co_await fetchUserSubscription(std::move(endpoints), screenContextOf(screen),
-                                             std::move(forwarded));
+    const bool fetched =
+        co_await fetchUserSubscription(std::move(endpoints), screenContextOf(screen), std::move(forwarded));
+    co_return fetched;
 #else
     if (callbacks.onDone)
         callbacks.onDone();

@@ -357,8 +357,10 @@ void ApiClient::setTimeouts(const ApiTimeouts& timeouts) {
 }
 
 QCoro::Task<ApiResult> ApiClient::apiGet(QString url, ApiQuery query, ApiRequestOptions options) {
-    co_return co_await d->send(QByteArrayLiteral("GET"), std::move(url), std::move(query), std::nullopt, {},
-                               std::move(options));
+    const QByteArray noContentType;
+    ApiResult result = co_await d->send(QByteArrayLiteral("GET"), std::move(url), std::move(query),
+                                        std::nullopt, noContentType, std::move(options));
+    co_return result;
 }
 
 QCoro::Task<ApiResult> ApiClient::apiPost(QString url, nlohmann::ordered_json body,
@@ -374,8 +376,10 @@ QCoro::Task<ApiResult> ApiClient::apiPost(QString url, nlohmann::ordered_json bo
             contentType = QByteArrayLiteral("application/json");
         }
     }
-    co_return co_await d->send(QByteArrayLiteral("POST"), std::move(url), {}, std::move(bytes), contentType,
-                               std::move(options));
+    const ApiQuery noQuery;
+    ApiResult result = co_await d->send(QByteArrayLiteral("POST"), std::move(url), noQuery, std::move(bytes),
+                                        contentType, std::move(options));
+    co_return result;
 }
 
 QCoro::Task<ApiResult> ApiClient::Private::send(QByteArray method, QString urlText, ApiQuery query,
@@ -411,7 +415,9 @@ QCoro::Task<ApiResult> ApiClient::Private::send(QByteArray method, QString urlTe
     for (const auto& [name, value] : options.headers)
         headers.append({name, headerSafe(QString::fromUtf8(value))});
 
-    co_return co_await perform(std::move(method), std::move(url), std::move(headers), std::move(body));
+    ApiResult result =
+        co_await perform(std::move(method), std::move(url), std::move(headers), std::move(body));
+    co_return result;
 }
 
 QCoro::Task<ApiResult> ApiClient::Private::perform(QByteArray method, QUrl url, Headers headers,
@@ -517,11 +523,13 @@ ApiClient& guestApiClient() {
 }
 
 QCoro::Task<ApiResult> apiGet(QString url, ApiQuery query, ApiRequestOptions options) {
-    co_return co_await mainApiClient().apiGet(std::move(url), std::move(query), std::move(options));
+    ApiResult result = co_await mainApiClient().apiGet(std::move(url), std::move(query), std::move(options));
+    co_return result;
 }
 
 QCoro::Task<ApiResult> apiPost(QString url, nlohmann::ordered_json body, ApiRequestOptions options) {
-    co_return co_await mainApiClient().apiPost(std::move(url), std::move(body), std::move(options));
+    ApiResult result = co_await mainApiClient().apiPost(std::move(url), std::move(body), std::move(options));
+    co_return result;
 }
 
 } // namespace quolva

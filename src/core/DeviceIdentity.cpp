@@ -182,11 +182,13 @@ QString printableAsciiOnly(const QString& text) {
 }
 
 QCoro::Task<std::optional<QString>> hardwareIdHeader() {
-    co_return co_await hardwareIdCache().get();
+    std::optional<QString> hardwareId = co_await hardwareIdCache().get();
+    co_return hardwareId;
 }
 
 QCoro::Task<std::optional<QString>> deviceLabelHeader() {
-    co_return co_await deviceLabelCache().get();
+    std::optional<QString> deviceLabel = co_await deviceLabelCache().get();
+    co_return deviceLabel;
 }
 
 const DeviceIdentitySources& deviceIdentitySources() {

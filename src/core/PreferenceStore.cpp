@@ -40,7 +40,8 @@ QString PreferenceStore::takeDamagedCopy() {
 
 QCoro::Task<bool> PreferenceStore::reload() {
     PlatformStore* platform = m_platform.get();
-    auto map = co_await QtConcurrent::run([platform] { return platform->readAll(); });
+    const auto readAll = [platform] { return platform->readAll(); };
+    auto map = co_await QtConcurrent::run(readAll);
     if (!map)
         co_return false;
     replaceMemory(std::move(*map));
@@ -157,7 +158,8 @@ QCoro::Task<PreferenceStore*> openPreferenceStore(const QString& filePath) {
 QCoro::Task<bool> reloadPreferences() {
     if (!g_store)
         co_return false;
-    co_return co_await g_store->reload();
+    const bool reloaded = co_await g_store->reload();
+    co_return reloaded;
 }
 
 void resetPreferenceStoreForTesting() {
@@ -172,7 +174,8 @@ std::optional<QString> readEncryptedString(const QString& name) {
 QCoro::Task<bool> setEncryptedString(const QString& name, const QString& text) {
     if (!g_store)
         co_return false;
-    co_return co_await g_store->setEncryptedString(name, text);
+    const bool written = co_await g_store->setEncryptedString(name, text);
+    co_return written;
 }
 
 std::optional<qint64> readIntPref(const QString& name) {
@@ -182,7 +185,8 @@ std::optional<qint64> readIntPref(const QString& name) {
 QCoro::Task<bool> setIntPref(const QString& name, qint64 value) {
     if (!g_store)
         co_return false;
-    co_return co_await g_store->setIntPref(name, value);
+    const bool written = co_await g_store->setIntPref(name, value);
+    co_return written;
 }
 
 bool readBoolPref(const QString& name, bool defaultValue) {
@@ -192,7 +196,8 @@ bool readBoolPref(const QString& name, bool defaultValue) {
 QCoro::Task<bool> setBoolPref(const QString& name, bool value) {
     if (!g_store)
         co_return false;
-    co_return co_await g_store->setBoolPref(name, value);
+    const bool written = co_await g_store->setBoolPref(name, value);
+    co_return written;
 }
 
 QCoro::Task<> removeAuthToken() {

@@ -27,23 +27,27 @@ QCoro::Task<bool> saveSelectedServerIndex(int index) {
 
 QCoro::Task<bool> saveServerUpdateTime(qint64 msSinceEpoch)
 {
-    co_return co_await setIntPref(prefs::kTimeServer, msSinceEpoch);
+    const bool written = co_await setIntPref(prefs::kTimeServer, msSinceEpoch);
+    co_return written;
 }
 
 QCoro::Task<bool> saveSubscribeInfo(const QString& jsonText)
 {
-    co_return co_await setEncryptedString(prefs::kSubscribeInfo, jsonText);
+    const bool written = co_await setEncryptedString(prefs::kSubscribeInfo, jsonText);
+    co_return written;
 }
 
 QCoro::Task<bool> saveIsLoginWeb(bool value)
 {
-    co_return co_await setBoolPref(prefs::kIsLoginWeb, value);
+    const bool written = co_await setBoolPref(prefs::kIsLoginWeb, value);
+    co_return written;
 }
 
 QCoro::Task<bool> saveServerList(const std::vector<std::string>& entryJsonTexts)
 {
     const nlohmann::ordered_json array(entryJsonTexts);
-    co_return co_await setEncryptedString(prefs::kDataList, QString::fromStdString(array.dump()));
+    const bool written = co_await setEncryptedString(prefs::kDataList, QString::fromStdString(array.dump()));
+    co_return written;
 }
 
 nlohmann::ordered_json readServerList()

@@ -1,5 +1,6 @@
 #include "DashboardServices.h"
 
+#include "AppStrings.h"
 #include "BackendEndpoints.h"
 #include "CoreLibrary.h"
 #include "SubscriptionInfoService.h"
@@ -9,12 +10,9 @@
 
 namespace quolva {
 
-QString missingScreenTitle(const QString& what) {
-    return what;
-}
-
-QString missingScreenText(const QString& what) {
-    return QStringLiteral("The %1 is not part of this build yet.").arg(what);
+QString missingScreenMessage(const char* screen) {
+    qCritical("quolva: the dashboard has no %s registered; the app's routes should name one", screen);
+    return AppStrings().errUnknown();
 }
 
 DashboardServices defaultDashboardServices() {
@@ -24,7 +22,9 @@ DashboardServices defaultDashboardServices() {
                                     std::function<void()> onSessionExpired) -> QCoro::Task<bool> {
         SubscriptionInfoCallbacks callbacks;
         callbacks.onSessionExpired = std::move(onSessionExpired);
-        co_return co_await fetchUserSubscription(defaultEndpoints(), std::move(view), std::move(callbacks));
+        const bool fetched =
+            co_await fetchUserSubscription(defaultEndpoints(), std::move(view), std::move(callbacks));
+        co_return fetched;
     };
     services.updateServers = updateServersFromSubscription;
     // The app plugs in the update check (it lives in an area of its own).

@@ -65,8 +65,8 @@ DashboardServices defaultDashboardServices();
 // Restores the defaults (tests).
 void resetDashboardServices();
 
-// The texts of the pages that stand for screens not yet part of the build.
-QString missingScreenTitle(const QString& what);
-QString missingScreenText(const QString& what);
+// The message of the page shown in place of a screen missing from the table above. The
+// app registers every screen, so this is a programming error: it is logged as critical.
+QString missingScreenMessage(const char* screen);
 
 } // namespace quolva

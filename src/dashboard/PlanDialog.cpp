@@ -12,10 +12,7 @@ bool planDialogOpen() {
 QCoro::Task<> showSingleDialog(std::function<void()> onClosed) {
     const QUrl sheet = dashboardServices().planPurchaseSheet;
     if (sheet.isEmpty()) {
-        const QVariantMap texts{
-            {QStringLiteral("title"), missingScreenTitle(QStringLiteral("Plans"))},
-            {QStringLiteral("message"), missingScreenText(QStringLiteral("plan purchase sheet"))},
-        };
+        const QVariantMap texts{{QStringLiteral("message"), missingScreenMessage("plan purchase sheet")}};
         const QUrl messagePage(QStringLiteral("qrc:/Quolva/Ui/MessagePage.qml"));
         co_await showSingleModalPage(messagePage, texts);
         co_return;

@@ -65,7 +65,8 @@ QCoro::Task<bool> gsettingsSet(QString schema, QString key, QString value) {
     const auto program = findTool(QStringLiteral("gsettings"));
     if (!program)
         co_return false;
-    co_return co_await gsettingsSetWith(*program, schema, key, value);
+    const bool applied = co_await gsettingsSetWith(*program, schema, key, value);
+    co_return applied;
 }
 
 QCoro::Task<> applySystemProxy(QString httpEndpoint, QString socksEndpoint, EngineLog log) {

@@ -131,7 +131,8 @@ QCoro::Task<QStringList> resolveIpv4(QString host) {
     if (!literal.isNull())
         co_return literal.protocol() == QAbstractSocket::IPv4Protocol ? QStringList{literal.toString()}
                                                                       : QStringList();
-    co_return co_await QtConcurrent::run(lookUpIpv4, trimmed);
+    QStringList addresses = co_await QtConcurrent::run(lookUpIpv4, trimmed);
+    co_return addresses;
 }
 
 std::optional<QString> pickDefaultRouteDevice(const QString& routeOutput) {

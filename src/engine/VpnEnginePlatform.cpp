@@ -14,7 +14,9 @@ namespace {
 // The app's one launcher, looked up when the engine first needs it.
 QCoro::Task<bool> startSharedTunnelHelper(bool dnsThroughProxy, std::function<void()> onExit, int socksPort,
                                           QStringList bypass) {
-    co_return co_await sharedTunnelHelper()->startTunnelHelper(dnsThroughProxy, onExit, socksPort, bypass);
+    const bool started =
+        co_await sharedTunnelHelper()->startTunnelHelper(dnsThroughProxy, onExit, socksPort, bypass);
+    co_return started;
 }
 
 QCoro::Task<> stopSharedTunnelHelper() {

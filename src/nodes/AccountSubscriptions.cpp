@@ -42,7 +42,10 @@ QCoro::Task<> restoreText(const char* name, std::optional<QString> previous) {
 } // namespace
 
 QCoro::Task<std::optional<Json>> requestSubscriptionList(ScreenContextPtr view) {
-    co_return co_await requestBody(apiUrl(defaultEndpoints(), api::kSubscriptionFetch), {}, std::move(view));
+    const ApiQuery noQuery;
+    std::optional<Json> body =
+        co_await requestBody(apiUrl(defaultEndpoints(), api::kSubscriptionFetch), noQuery, std::move(view));
+    co_return body;
 }
 
 QCoro::Task<> fetchSubscriptionList(SubscriptionSheetPtr sheet) {
@@ -63,8 +66,9 @@ QCoro::Task<std::optional<Json>> requestSubscriptionInfo(qint64 subscriptionId, 
     // Braced lists stay out of co_await expressions: g++ 12 miscompiles them there.
     ApiQuery query;
     query.append({QStringLiteral("subscription_id"), QString::number(subscriptionId)});
-    co_return co_await requestBody(apiUrl(defaultEndpoints(), api::kGetSubscribe), std::move(query),
-                                   std::move(view));
+    std::optional<Json> body = co_await requestBody(apiUrl(defaultEndpoints(), api::kGetSubscribe),
+                                                    std::move(query), std::move(view));
+    co_return body;
 }
 
 QCoro::Task<bool> switchSubscription(SubscriptionSheetPtr sheet, qint64 subscriptionId) {

@@ -124,7 +124,8 @@ QCoro::Task<bool> saveServerList(const QList<ServerEntry>& entries) {
     texts.reserve(std::size_t(entries.size()));
     for (const ServerEntry& entry : entries)
         texts.push_back(serverEntryToJson(entry).dump());
-    co_return co_await saveServerList(texts);
+    const bool saved = co_await saveServerList(texts);
+    co_return saved;
 }
 
 void clearServerListCache() {

@@ -54,7 +54,8 @@ QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, ScreenContext
 
         // A list stamped fresh while it holds nothing new would keep the next refresh
         // from trying again, so only a stored list counts.
-        if (!co_await decodeSubscriptionNodes(content))
+        const bool stored = co_await decodeSubscriptionNodes(content);
+        if (!stored)
             co_return failed(nodeTexts::updateServerFailed());
         co_await saveServerUpdateTime(nowMs());
         if (isMounted(view)) {
@@ -73,8 +74,10 @@ QCoro::Task<SubscriptionFetchResult> getServerFromURL(QString url, ScreenContext
 
 QCoro::Task<SubscriptionFetchResult> updateServersFromSubscription(ScreenContextPtr view) {
     const QString url = storedSubscribeUrl();
-    if (!url.trimmed().isEmpty())
-        co_return co_await getServerFromURL(url, std::move(view));
+    if (!url.trimmed().isEmpty()) {
+        SubscriptionFetchResult result = co_await getServerFromURL(url, std::move(view));
+        co_return result;
+    }
     if (view && !view->mounted())
         co_return failed(nodeTexts::updateServerFailed() + QStringLiteral(": Context is unmounted"));
     co_return failed(nodeTexts::updateServerFailed() + QStringLiteral(": ") + nodeTexts::serverUrlNotFound());

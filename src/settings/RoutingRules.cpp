@@ -160,7 +160,9 @@ RoutingRuleSet loadRoutingRules() {
 }
 
 QCoro::Task<bool> persistRoutingRules(RoutingRuleSet set) {
-    co_return co_await setEncryptedString(prefs::kRoutingManagerRules, routingRulesToJsonText(set));
+    const bool written =
+        co_await setEncryptedString(prefs::kRoutingManagerRules, routingRulesToJsonText(set));
+    co_return written;
 }
 
 } // namespace quolva

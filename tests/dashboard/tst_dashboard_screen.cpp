@@ -131,7 +131,9 @@ QCoro::Task<ConfigBuildResult> slowBuild(DashboardServices::BuildConfig real, Lo
                                          bool lb, bool optimize, RoutingRuleSet rules, QStringList names,
                                          QStringList links) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(3000));
-    co_return co_await real(strategy, lb, optimize, std::move(rules), std::move(names), std::move(links));
+    ConfigBuildResult built =
+        co_await real(strategy, lb, optimize, std::move(rules), std::move(names), std::move(links));
+    co_return built;
 }
 
 } // namespace
@@ -401,15 +403,19 @@ private Q_SLOTS:
         QTest::qWait(100);
     }
 
-    // Without the servers screen, its stand-in says so.
-    void missingPiecesSayWhatIsMissing() {
+    // A servers screen missing from the table is a programming error: logged as one, and the
+    // page in its place shows the translated unknown-error text.
+    void missingScreenIsLoggedAsAnError() {
         openDashboard();
         const QUrl servers = dashboardServices().serverListScreen;
         dashboardServices().serverListScreen = QUrl();
+        QTest::ignoreMessage(
+            QtCriticalMsg,
+            "quolva: the dashboard has no servers screen registered; the app's routes should name one");
         tap(QStringLiteral("dashboard-change-server"));
         QTRY_COMPARE(textOf(QStringLiteral("message-text")),
-                     QStringLiteral("The servers screen is not part of this build yet."));
-        closeMessagePage(QStringLiteral("Servers"));
+                     QStringLiteral("An unknown error occurred. Please try again."));
+        closeMessagePage(QString());
         QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
         dashboardServices().serverListScreen = servers;
     }

@@ -36,7 +36,8 @@ ConfigBuildResult build(bool loadBalanced, const QStringList& names, const QStri
 // Caught inside a coroutine: QCoro's waitFor never returns from a task that throws.
 QCoro::Task<QString> failureOf(bool loadBalanced, QStringList names, QStringList links) {
     try {
-        co_await buildConnectionConfig(LoadBalancingStrategy::leastPing, loadBalanced, false, {}, names,
+        const RoutingRuleSet noRules;
+        co_await buildConnectionConfig(LoadBalancingStrategy::leastPing, loadBalanced, false, noRules, names,
                                        links);
     } catch (const ConfigBuildError& e) {
         co_return e.message();

@@ -84,7 +84,8 @@ private Q_SLOTS:
     void toolThatCannotStartThrows() {
         auto attempt = []() -> QCoro::Task<QString> {
             try {
-                co_await runTool(QStringLiteral("/nonexistent/tool"), {});
+                const QStringList noArguments;
+                co_await runTool(QStringLiteral("/nonexistent/tool"), noArguments);
             } catch (const std::runtime_error& error) {
                 co_return QString::fromUtf8(error.what());
             }

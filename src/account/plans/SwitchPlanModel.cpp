@@ -14,8 +14,9 @@ const QUrl kSwitchPlanSheet(QStringLiteral("qrc:/Quolva/Account/SwitchPlanSheet.
 } // namespace
 
 QCoro::Task<bool> openSwitchPlanSheet() {
-    const QVariant closedWith =
-        co_await Navigator::instance()->showModalPage(kSwitchPlanSheet, {}, Navigator::ModalKind::sheet);
+    const QVariantMap noProperties;
+    const QVariant closedWith = co_await Navigator::instance()->showModalPage(kSwitchPlanSheet, noProperties,
+                                                                              Navigator::ModalKind::sheet);
     co_return closedWith.typeId() == QMetaType::Bool&& closedWith.toBool();
 }
 

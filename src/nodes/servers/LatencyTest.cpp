@@ -102,7 +102,8 @@ QCoro::Task<int> measureNodeLatency(QString link, std::optional<QString> prebuil
     if (readPingMode() == 0) {
         const std::unique_ptr<NodeConfig> node = parseShareLink(link);
         QCoro::Task<int> connecting = tcpConnectLatency(node->host(), node->port());
-        co_return co_await connecting;
+        const int latency = co_await connecting;
+        co_return latency;
     }
     // No argument or other temporary of a class type stays alive across a co_await
     // here: g++ 12 can destroy such temporaries twice. Tasks are made first, then awaited.
@@ -142,7 +143,8 @@ QCoro::Task<QList<std::optional<QString>>> buildNodeConfigsInBackground(QList<st
             }
             return configs;
         });
-    co_return co_await future;
+    QList<std::optional<QString>> configs = co_await future;
+    co_return configs;
 }
 
 } // namespace quolva
