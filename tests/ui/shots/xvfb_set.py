@@ -12,7 +12,8 @@ scale factor that --scales names (QT_SCALE_FACTOR; 2 by default).
 The scenes are shared out over several Xvfb displays, one quolva-shots process at a
 time on each. Pictures are named <area>-<scene>-<W>x<H>[@<scale>x]-<theme>-<locale>.png;
 with --sheets, sheets/<area>-<scene>-<W>x<H>[@<scale>x].png puts the six themes and
-languages of one size side by side (needs ImageMagick's montage).
+languages of one size side by side, and with --compare DIR, changes/<picture> puts
+each picture that differs from the one of an earlier set beside it (ImageMagick).
 """
 
 import argparse
@@ -45,6 +46,9 @@ def parse_args():
     parser.add_argument("--displays", type=int, default=10, help="Xvfb displays, run in parallel (default 10)")
     parser.add_argument("--sheets", action="store_true", help="also write one sheet per scene and size")
     parser.add_argument("--keep", action="store_true", help="keep the pictures already in the output folder")
+    parser.add_argument("--compare", metavar="DIR",
+                        help="an earlier set: list the pictures that differ from it and write "
+                             "changes/<picture> with the earlier one beside the new one")
     return parser.parse_args()
 
 
@@ -168,6 +172,44 @@ def write_sheets(out, scenes, args):
         list(pool.map(lambda command: subprocess.run(command, check=False), commands))
 
 
+def changed_pixels(old, new):
+    """How many pixels differ by more than a trace (None when the sizes differ)."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "3%", str(old), str(new), "null:"],
+                            capture_output=True, text=True)
+    try:
+        return int(float(result.stderr.split()[0]))
+    except (IndexError, ValueError):
+        return None
+
+
+def compare_sets(out, earlier, workers):
+    """Prints the pictures that differ from the earlier set's, with a side-by-side picture of each."""
+    if not shutil.which("compare"):
+        print("xvfb_set: no compare (ImageMagick); no comparison", file=sys.stderr)
+        return
+    changes = out / "changes"
+    changes.mkdir(exist_ok=True)
+    pairs = [(earlier / new.name, new) for new in sorted(out.glob("*.png")) if (earlier / new.name).exists()]
+
+    def compare(pair):
+        old, new = pair
+        count = changed_pixels(old, new)
+        if count != 0:
+            subprocess.run(["montage", str(old), str(new), "-tile", "2x", "-geometry", "+4+4", "-background",
+                            "#ff00ff", str(changes / new.name)], check=False)
+        return new.name, count
+
+    with concurrent.futures.ThreadPoolExecutor(max(1, workers)) as pool:
+        results = list(pool.map(compare, pairs))
+    differing = [(name, count) for name, count in results if count != 0]
+    for name, count in differing:
+        print(f"changed: {name} ({'another size' if count is None else f'{count} pixels'})")
+    new_only = sorted({new.name for new in out.glob("*.png")} - {old.name for old in earlier.glob("*.png")})
+    for name in new_only:
+        print(f"new: {name}")
+    print(f"xvfb_set: {len(differing)} of {len(pairs)} pictures differ from {earlier}; {len(new_only)} new")
+
+
 def renderer_of(out):
     for log in sorted((out / "logs").glob("*.log")):
         match = re.search(r"OpenGL VENDOR: (.*) VERSION: (\S+)", log.read_text(errors="replace"))
@@ -194,6 +236,8 @@ def main():
     failed = run_jobs(args, tool, out, make_jobs(scenes, args))
     if args.sheets:
         write_sheets(out, scenes, args)
+    if args.compare:
+        compare_sets(out, Path(args.compare).resolve(), args.displays)
     pictures = len(list(out.glob("*.png")))
     print(f"xvfb_set: {pictures} pictures of {len(scenes)} scenes in {out} "
           f"({time.monotonic() - started:.0f} s); renderer: {renderer_of(out)}")
