@@ -105,6 +105,8 @@ void TestAppFrame::firstStartGoesThroughTheFirstRunScreens() {
              QStringLiteral("Chọn ngôn ngữ"));
     QCOMPARE(findItem(screen, "language-dot-vi")->property("color").value<QColor>(), QColor(0xd41835));
     QCOMPARE(findItem(screen, "language-dot-en")->property("color").value<QColor>().alpha(), 0);
+    // The main action has the keyboard: Enter would continue.
+    QTRY_VERIFY(findItem(screen, "language-continue")->hasActiveFocus());
 
     // A tap selects; nothing is stored before Continue.
     click(findItem(screen, "language-tile-en"));
@@ -118,6 +120,7 @@ void TestAppFrame::firstStartGoesThroughTheFirstRunScreens() {
     settle();
     QCOMPARE(readEncryptedString(prefs::kLocale).value_or(QString()), QStringLiteral("vi"));
     QCOMPARE(findItem(topPage(), "welcome-login")->property("text").toString(), QStringLiteral("Đăng nhập"));
+    QTRY_VERIFY(findItem(topPage(), "welcome-login")->hasActiveFocus());
     QVERIFY(!readBoolPref(prefs::kOnboarded));
 
     click(findItem(topPage(), "welcome-login"));

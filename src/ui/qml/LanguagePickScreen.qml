@@ -10,6 +10,8 @@ FirstRunLayout {
     readonly property var pal: Theme.palette
 
     objectName: "language-screen"
+    // Continue, the screen's main action, takes the keyboard focus.
+    property Item firstFocus: continueButton
 
     BrandLogo {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -85,6 +87,7 @@ FirstRunLayout {
 
     footer: [
         BrandButton {
+            id: continueButton
             objectName: "language-continue"
             width: parent.width
             text: Texts.text("continueBtn")

@@ -9,6 +9,8 @@ FirstRunLayout {
     readonly property var pal: Theme.palette
 
     objectName: "welcome-screen"
+    // "Log in", the screen's main action, takes the keyboard focus.
+    property Item firstFocus: loginButton
 
     BrandLogo {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -49,6 +51,7 @@ FirstRunLayout {
 
     footer: [
         BrandButton {
+            id: loginButton
             objectName: "welcome-login"
             width: parent.width
             text: Texts.text("welcomeLogin")
