@@ -21,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void cleanup();
     void firstStartGoesThroughTheFirstRunScreens();
     void signedInStartGoesToTheDashboard();
+    void windowFitsTheScreen();
     void goToLoginWithClearStackLeavesOnePage();
     void damagedStoreStartsAfreshAndSaysSoOnce();
     void webViewRouteRules();
@@ -140,6 +142,16 @@ void TestAppFrame::signedInStartGoesToTheDashboard() {
     start();
     QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"), 3000);
     QTRY_COMPARE(Navigator::instance()->depth(), 1);
+}
+
+// The phone-width window, no taller than the screen's free area (the offscreen
+// screen is 800x600, like a small desktop without a window manager).
+void TestAppFrame::windowFitsTheScreen() {
+    start();
+    auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+    const QRect free = window->screen()->availableGeometry();
+    QCOMPARE(window->width(), std::min(420, free.width()));
+    QCOMPARE(window->height(), std::max(560, std::min(760, free.height())));
 }
 
 void TestAppFrame::goToLoginWithClearStackLeavesOnePage() {
