@@ -18,7 +18,8 @@ SUFFIXES = {".cpp", ".h", ".hpp", ".cc"}
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|->|\S")
 OPENING = {"(": ")", "[": "]", "{": "}"}
 CLOSING = set(OPENING.values())
-# A `[` after one of these starts a subscript or an attribute, not a lambda.
+# A `[` after a name, `)` or `]` is a subscript; after anything else, or after one of the
+# keywords below, it opens a lambda (or, doubled, an attribute).
 BEFORE_SUBSCRIPT = re.compile(r"[A-Za-z_]\w*|\)|\]")
 KEYWORDS_BEFORE_LAMBDA = {"co_await", "co_return", "co_yield", "return", "throw"}
 
@@ -108,10 +109,13 @@ def traps_in(text):
     for i, (token, offset) in enumerate(tokens):
         if token != "co_await" or (i > 0 and tokens[i - 1][0] == "operator"):
             continue
-        before = [t for t, _ in tokens[max(0, i - 2):i]]
-        if before[-1:] == ["co_return"]:
+        # The keyword or operator just before the await, over one opening parenthesis.
+        before = tokens[i - 1][0] if i > 0 else ""
+        if before == "(" and i > 1:
+            before = tokens[i - 2][0]
+        if before == "co_return":
             found.append((offset, "`co_return co_await`: await into a named variable, then co_return it"))
-        elif before[-1:] in (["!"], ["not"]) or (before[-1:] == ["("] and before[-2:-1] in (["!"], ["not"])):
+        elif before in ("!", "not"):
             found.append((offset, "a negated `co_await`: await into a named variable, then test it"))
         what = temporary_in(tokens, i, operand_end(tokens, i))
         if what:
@@ -123,6 +127,7 @@ def traps_in(text):
 CASES = [
     ("co_return co_await fetch();", ["co_return"]),
     ("co_return\n    co_await fetch();", ["co_return"]),
+    ("co_return (co_await fetch());", ["co_return"]),
     ("if (!co_await stored(x)) return;", ["negated"]),
     ("if (not (co_await stored(x))) return;", ["negated"]),
     ("auto v = co_await QtConcurrent::run([p] { return p->read(); });", ["lambda"]),
