@@ -8,12 +8,13 @@
 
 namespace quolva {
 
-qint64 nowMs()
-{
+qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-int readSelectedServerIndex() { return int(readIntPref(prefs::kDataIndex).value_or(-1)); }
+int readSelectedServerIndex() {
+    return int(readIntPref(prefs::kDataIndex).value_or(-1));
+}
 
 std::optional<qint64> readServerUpdateTime() {
     return readIntPref(prefs::kTimeServer);
@@ -25,33 +26,28 @@ QCoro::Task<bool> saveSelectedServerIndex(int index) {
     co_return written;
 }
 
-QCoro::Task<bool> saveServerUpdateTime(qint64 msSinceEpoch)
-{
+QCoro::Task<bool> saveServerUpdateTime(qint64 msSinceEpoch) {
     const bool written = co_await setIntPref(prefs::kTimeServer, msSinceEpoch);
     co_return written;
 }
 
-QCoro::Task<bool> saveSubscribeInfo(const QString& jsonText)
-{
+QCoro::Task<bool> saveSubscribeInfo(const QString& jsonText) {
     const bool written = co_await setEncryptedString(prefs::kSubscribeInfo, jsonText);
     co_return written;
 }
 
-QCoro::Task<bool> saveIsLoginWeb(bool value)
-{
+QCoro::Task<bool> saveIsLoginWeb(bool value) {
     const bool written = co_await setBoolPref(prefs::kIsLoginWeb, value);
     co_return written;
 }
 
-QCoro::Task<bool> saveServerList(const std::vector<std::string>& entryJsonTexts)
-{
+QCoro::Task<bool> saveServerList(const std::vector<std::string>& entryJsonTexts) {
     const nlohmann::ordered_json array(entryJsonTexts);
     const bool written = co_await setEncryptedString(prefs::kDataList, QString::fromStdString(array.dump()));
     co_return written;
 }
 
-nlohmann::ordered_json readServerList()
-{
+nlohmann::ordered_json readServerList() {
     const auto text = readEncryptedString(prefs::kDataList);
     if (!text)
         return nlohmann::ordered_json::array();
