@@ -77,8 +77,12 @@ def start_xvfb():
 
 
 def one_run(app, platform, idle_s, maps=None):
+    with tempfile.TemporaryDirectory(prefix="quolva-bench-") as home:
+        return run_in_home(app, platform, idle_s, maps, home)
+
+
+def run_in_home(app, platform, idle_s, maps, home):
     env = dict(os.environ)
-    home = tempfile.mkdtemp(prefix="quolva-bench-")
     env.update(XDG_CONFIG_HOME=os.path.join(home, "config"), HOME=home,
                QT_QPA_PLATFORM=platform, QUOLVA_REPORT_FIRST_FRAME="1")
     if platform == "offscreen":
