@@ -49,8 +49,11 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
     // From now on the tunnel connection type can ask for the sudo password.
     installSudoPasswordPrompt();
     // Told once: the damaged file has been moved aside and the next start finds none.
-    if (!store->takeDamagedCopy().isEmpty())
+    // The toast is in the first frame, in a face of its own.
+    if (!store->takeDamagedCopy().isEmpty()) {
+        loadRemainingAppFonts();
         showToast(ToastType::err, AppStrings().storedSettingsReset(), kStoreResetToastMs);
+    }
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
         // For the start-up benchmark: one line on stdout when the first frame is shown.
         if (qEnvironmentVariableIsSet("QUOLVA_REPORT_FIRST_FRAME")) {
