@@ -15,9 +15,9 @@
 // in a real window of the platform that the environment names (xcb under X) with
 // the renderer the app gets there.
 //
-// Every shot starts with an empty preference store in a private folder; a scene
-// stores what it needs through Quolva.Shots (ShotStore, ShotBackend,
-// DashboardShotServices).
+// A shot fails when the files of its folder give QML warnings. Every shot starts
+// with an empty preference store in a private folder; a scene stores what it
+// needs through Quolva.Shots (ShotStore, ShotBackend, DashboardShotServices).
 
 #include "AppFrame.h"
 #include "AppTexts.h"
@@ -36,9 +36,11 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqml.h>
@@ -113,6 +115,18 @@ bool renderShot(QQmlEngine& engine, const ShotFile& shot, const ShotSize& size, 
     quolva::ToastService::instance()->dismissAll();
     quolva::shots::ShotStore::clear();
 
+    // A warning from the scene's own files (a call the screen no longer has, say)
+    // means the picture may not show the state the scene asks for.
+    const QString sceneFolder =
+        QUrl::fromLocalFile(QFileInfo(shot.path).absolutePath() + QLatin1Char('/')).toString();
+    int sceneWarnings = 0;
+    const QMetaObject::Connection watch =
+        QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& warnings) {
+            for (const QQmlError& warning : warnings)
+                sceneWarnings += warning.url().toString().startsWith(sceneFolder) ? 1 : 0;
+        });
+    const auto stopWatching = qScopeGuard([&] { QObject::disconnect(watch); });
+
     QQuickWindow window;
     window.setColor(quolva::Theme::instance()->palette()->page);
     QQmlComponent component(&engine, QUrl::fromLocalFile(shot.path));
@@ -141,6 +155,10 @@ bool renderShot(QQmlEngine& engine, const ShotFile& shot, const ShotSize& size, 
         return false;
     }
     qInfo().noquote() << file;
+    if (sceneWarnings > 0) {
+        qWarning().noquote() << shot.path << "gave" << sceneWarnings << "warnings";
+        return false;
+    }
     return true;
 }
 
