@@ -22,19 +22,9 @@ QRectF fillCrop(const QSizeF& size, const QSizeF& box) {
                   part.height());
 }
 
-QString localPath(const QUrl& source) {
-    if (source.scheme() == QLatin1String("qrc"))
-        return QLatin1Char(':') + source.path();
-    if (source.isLocalFile())
-        return source.toLocalFile();
-    return source.toString();
-}
-
 } // namespace
 
-RoundFlagImage::RoundFlagImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-}
+RoundFlagImage::RoundFlagImage(QQuickItem* parent) : DevicePixelPicture(parent) {}
 
 QString RoundFlagImage::flagsDirectory() {
     const QString configured = qEnvironmentVariable("QUOLVA_FLAGS_DIR");
@@ -66,7 +56,7 @@ void RoundFlagImage::setCornerRadius(qreal radius) {
         return;
     m_cornerRadius = radius;
     Q_EMIT cornerRadiusChanged();
-    update();
+    pictureChanged();
 }
 
 void RoundFlagImage::setSource(const QUrl& source) {
@@ -80,7 +70,7 @@ void RoundFlagImage::setSource(const QUrl& source) {
 void RoundFlagImage::resolve() {
     QString file;
     if (!m_source.isEmpty()) {
-        const QString path = localPath(m_source);
+        const QString path = pictureFilePath(m_source);
         if (QFileInfo::exists(path))
             file = path;
     } else {
@@ -90,34 +80,40 @@ void RoundFlagImage::resolve() {
     m_file = file;
     if (wasLoaded != loaded())
         Q_EMIT loadedChanged();
-    update();
+    pictureChanged();
 }
 
-void RoundFlagImage::paint(QPainter* painter) {
-    if (m_file.isEmpty())
-        return;
+QImage RoundFlagImage::render(const QSize& pixels) const {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (m_file.isEmpty() || width() <= 0 || height() <= 0)
+        return image;
+    QPainter painter(&image);
+    painter.scale(pixels.width() / width(), pixels.height() / height());
     const QRectF box(0, 0, width(), height());
     QPainterPath outline;
     if (m_cornerRadius < 0)
         outline.addEllipse(box);
     else
         outline.addRoundedRect(box, m_cornerRadius, m_cornerRadius);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setClipPath(outline);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(outline);
     if (m_file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(m_file);
-        if (!renderer.isValid())
-            return;
-        const QRectF view = renderer.viewBoxF();
-        if (!view.isEmpty())
-            renderer.setViewBox(fillCrop(view.size(), box.size()).translated(view.topLeft()));
-        renderer.render(painter, box);
-        return;
+        if (renderer.isValid()) {
+            const QRectF view = renderer.viewBoxF();
+            if (!view.isEmpty())
+                renderer.setViewBox(fillCrop(view.size(), box.size()).translated(view.topLeft()));
+            renderer.render(&painter, box);
+        }
+    } else {
+        const QImage picture(m_file);
+        if (!picture.isNull())
+            painter.drawImage(box, picture, fillCrop(QSizeF(picture.size()), box.size()));
     }
-    const QImage image(m_file);
-    if (!image.isNull())
-        painter->drawImage(box, image, fillCrop(QSizeF(image.size()), box.size()));
+    painter.end();
+    return image;
 }
 
 } // namespace quolva

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QQuickPaintedItem>
+#include "DevicePixelPicture.h"
+
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,8 +13,9 @@ namespace quolva {
 // (SVG or raster, from a file or the resources) when set, else the country flag of
 // the two-letter `code` from <exe dir>/share/flags/<code>.svg (QUOLVA_FLAGS_DIR
 // names another folder). `loaded` is false when there is no picture; then nothing
-// is drawn.
-class RoundFlagImage : public QQuickPaintedItem {
+// is drawn. It is drawn as a DevicePixelPicture.
+// The base is named in full so that the QML type registration finds it.
+class RoundFlagImage : public quolva::DevicePixelPicture {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
@@ -31,7 +33,7 @@ public:
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
 
-    void paint(QPainter* painter) override;
+    QImage render(const QSize& pixels) const override;
 
     static QString flagsDirectory();
     // The flag picture's file for a country code, or "" when there is none.
