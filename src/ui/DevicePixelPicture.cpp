@@ -24,6 +24,13 @@ void DevicePixelPicture::pictureChanged() {
     update();
 }
 
+namespace {
+
+// A picture is never drawn larger than this on either side; a bigger item shows it stretched.
+constexpr int kMostPixels = 4096;
+
+} // namespace
+
 DevicePixelPicture::Placement DevicePixelPicture::placement() const {
     Placement place;
     place.rect = QRectF(0, 0, width(), height());
@@ -32,10 +39,12 @@ DevicePixelPicture::Placement DevicePixelPicture::placement() const {
         return place;
     const qreal dpr = win->effectiveDevicePixelRatio();
     const QTransform toScene = itemTransform(nullptr, nullptr);
-    if (toScene.type() <= QTransform::TxTranslate) {
+    const QPointF topLeft = toScene.map(QPointF(0, 0)) * dpr;
+    const QPointF bottomRight = toScene.map(QPointF(width(), height())) * dpr;
+    const auto inRange = [](const QPointF& p) { return qAbs(p.x()) < 1e6 && qAbs(p.y()) < 1e6; };
+    if (toScene.type() <= QTransform::TxTranslate && width() * dpr <= kMostPixels &&
+        height() * dpr <= kMostPixels && inRange(topLeft) && inRange(bottomRight)) {
         // Only moved: the device pixels it covers, rounded to whole ones.
-        const QPointF topLeft = toScene.map(QPointF(0, 0)) * dpr;
-        const QPointF bottomRight = toScene.map(QPointF(width(), height())) * dpr;
         const QRect device(QPoint(qRound(topLeft.x()), qRound(topLeft.y())),
                            QPoint(qRound(bottomRight.x()) - 1, qRound(bottomRight.y()) - 1));
         if (device.isEmpty())
@@ -49,7 +58,8 @@ DevicePixelPicture::Placement DevicePixelPicture::placement() const {
     // Scaled or turned: as many pixels as it covers at its scale, filtered.
     const qreal scaleX = std::hypot(toScene.m11(), toScene.m12());
     const qreal scaleY = std::hypot(toScene.m21(), toScene.m22());
-    place.pixels = QSize(qMax(1, qCeil(width() * scaleX * dpr)), qMax(1, qCeil(height() * scaleY * dpr)));
+    const auto pixelsFor = [](qreal length) { return int(qBound<qreal>(1, std::ceil(length), kMostPixels)); };
+    place.pixels = QSize(pixelsFor(width() * scaleX * dpr), pixelsFor(height() * scaleY * dpr));
     return place;
 }
 
@@ -63,9 +73,11 @@ QSGNode* DevicePixelPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     if (!node || m_pictureDirty || place.pixels != m_placed.pixels) {
         // A new node owns the new texture; the old one takes its texture with it.
         delete node;
+        const QImage picture = render(place.pixels);
+        if (picture.isNull())
+            return nullptr;
         node = window()->createImageNode();
-        node->setTexture(
-            window()->createTextureFromImage(render(place.pixels), QQuickWindow::TextureHasAlphaChannel));
+        node->setTexture(window()->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
         node->setOwnsTexture(true);
         m_pictureDirty = false;
         if (m_rasterSize != place.pixels) {

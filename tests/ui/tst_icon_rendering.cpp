@@ -88,6 +88,7 @@ private Q_SLOTS:
     void iconsSmoothAtTheDeviceSize_data();
     void iconsSmoothAtTheDeviceSize();
     void vectorIconRedrawnWhenAnAncestorScales();
+    void hugePictureDrawnAtABoundedSize();
 
 private:
     qreal m_scale = 1;
@@ -218,6 +219,23 @@ void TestIconRendering::vectorIconRedrawnWhenAnAncestorScales() {
                                     .arg(picturePixels(picture).width())
                                     .arg(scale)));
     }
+}
+
+// A picture far larger than any screen is drawn at a bounded size and stretched,
+// rather than asking for gigabytes of pixels.
+void TestIconRendering::hugePictureDrawnAtABoundedSize() {
+    QuickView quick(200, 160);
+    QVERIFY(quick.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Item {
+            Icon { objectName: "icon"; name: "close"; size: 100000; x: -50000 }
+        })"));
+    QVERIFY(QTest::qWaitForWindowExposed(&quick.window));
+    QQuickItem* picture = pictureItemIn(quick.item(QStringLiteral("icon")));
+    QVERIFY(picture);
+    QTRY_VERIFY(!picturePixels(picture).isEmpty());
+    QCOMPARE(picturePixels(picture), QSize(4096, 4096));
 }
 
 namespace {
