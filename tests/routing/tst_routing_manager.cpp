@@ -218,6 +218,29 @@ private Q_SLOTS:
         QVERIFY(hasNoRules(readSettingsModel()->routingRules()));
     }
 
+    // The dialog opens with its field focused: typing and Enter add the rule;
+    // Escape closes it with nothing added.
+    void keyboardAddsARuleAndEscapeCancels() {
+        RoutingRulesState* rules = openScreen();
+        QVERIFY(rules);
+        tap(QStringLiteral("routing-block-add"));
+        waitDialog(true);
+        QVERIFY(item(QStringLiteral("routing-add-input"))->hasActiveFocus());
+        for (const char c : QByteArray("ads.example.net"))
+            QTest::keyClick(&m_view->window, c);
+        QTest::keyClick(&m_view->window, Qt::Key_Return);
+        waitDialog(false);
+        QCOMPARE(rules->shownSet().block,
+                 RoutingRuleList({{RoutingMatcherType::domain, QStringLiteral("ads.example.net")}}));
+
+        tap(QStringLiteral("routing-block-add"));
+        waitDialog(true);
+        QTest::keyClick(&m_view->window, 'x');
+        QTest::keyClick(&m_view->window, Qt::Key_Escape);
+        waitDialog(false);
+        QCOMPARE(rules->shownSet().block.size(), 1);
+    }
+
     void chipChangeClearsTheErrorAndKeepsTheText() {
         QVERIFY(openScreen());
         tap(QStringLiteral("routing-block-add"));
