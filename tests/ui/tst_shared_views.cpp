@@ -217,8 +217,9 @@ void TestSharedViews::controlInsideATappableRegionTakesItsOwnTaps() {
     QCOMPARE(root->property("inner").toInt(), 2);
 }
 
-// Tab onto a control below the fold of a scrolling page brings it into view, and
-// the scroll bar is shown while the page is taller than the window.
+// Tab onto a control below the fold of a scrolling page brings it into view, Page
+// Up and Page Down scroll it, and the scroll bar is shown while the page is taller
+// than the window.
 void TestSharedViews::tabScrollsTheFocusedControlIntoView() {
     QuickView view(360, 300);
     QQuickItem* root = view.load(R"(
@@ -273,6 +274,18 @@ void TestSharedViews::tabScrollsTheFocusedControlIntoView() {
     for (int row = 6; row > 0; --row)
         QTest::keyClick(&view.window, Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(view.item(QStringLiteral("test-row-0"))->hasActiveFocus());
+    QCOMPARE(flick->property("contentY").toReal(), 0.0);
+
+    // Page Down and Page Up move by most of a window, never past either end.
+    QTest::keyClick(&view.window, Qt::Key_PageDown);
+    const qreal down = flick->property("contentY").toReal();
+    QVERIFY2(down > 200, qPrintable(QString::number(down)));
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&view.window, Qt::Key_PageDown);
+    QCOMPARE(flick->property("contentY").toReal(),
+             flick->property("contentHeight").toReal() - flick->height());
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(&view.window, Qt::Key_PageUp);
     QCOMPARE(flick->property("contentY").toReal(), 0.0);
 }
 

@@ -7,7 +7,8 @@ import Quolva.Ui
 // of space above, others sit in a box exactly that high. With `maxContentWidth`
 // the child is a column no wider than that, centred in a wide window (the
 // widths of ContentWidths). `firstFocus` takes the keyboard focus when the page
-// opens; a focused control below the fold scrolls into view.
+// opens; a focused control below the fold scrolls into view, and so do Page
+// Up and Page Down.
 Rectangle {
     id: root
     property bool scrollable: true
@@ -50,5 +51,14 @@ Rectangle {
     FocusReveal {
         flickable: flick
         content: holder
+    }
+
+    // Page Up and Page Down scroll a page that is taller than the window.
+    Keys.onPressed: event => {
+        if (!flick.interactive || (event.key !== Qt.Key_PageDown && event.key !== Qt.Key_PageUp))
+            return
+        const step = (event.key === Qt.Key_PageDown ? 1 : -1) * flick.height * 0.9
+        flick.contentY = Math.max(0, Math.min(flick.contentHeight - flick.height, flick.contentY + step))
+        event.accepted = true
     }
 }
