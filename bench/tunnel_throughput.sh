@@ -21,6 +21,7 @@
 #   bench/tunnel_throughput.sh [BUILD_DIR] [SECONDS] [RUNS]
 #
 # PATHS="fwd-free redsocks-free" (for example) measures only those, beside direct.
+# FLOOD=0 leaves out the connection flood at the end.
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 here=$(cd "$(dirname "$0")" && pwd)
@@ -192,6 +193,7 @@ for core in ("free", "core"):
         f, r, med[f][0] / med[r][0], med[f][1] / med[r][1], per[f][0] / per[r][0], per[f][1] / per[r][1]))
 EOF
 
+[ "${FLOOD:-1}" = 1 ] || exit 0
 # First connects that never complete, then a stream of short connections (which also uses up the
 # core's own local ports towards its server for a minute).
 start_tunnel $core_port
