@@ -6,11 +6,9 @@
 // flow back into the TUN device under an alias source of its own, towards a listening socket on
 // the interface's second address; each accepted connection is relayed into a SOCKS5 CONNECT with
 // splice. UDP needs no stack: datagrams are taken from the TUN device and written back to it
-// directly.
-//
-// Threads: one takes the packets of the TUN device (translation, UDP), another the listener and
-// the relays, so the copies in and out of the device and the relays' socket work run side by
-// side. They share only the flow table, under flowsLock.
+// directly. One thread does all of it: with a second one for the relays the forwarder carried
+// more through a core that is not the limit, but took more CPU per byte, and carried no more
+// through the real core.
 #pragma once
 
 #include "EventLoop.h"
@@ -28,7 +26,6 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -108,9 +105,7 @@ struct Forwarder final : Handler {
     int tun = -1;
     uint16_t socksPort = 0;
     uint32_t localAddr = 0; // the listener's address, network order
-    EventLoop packetLoop;   // the TUN device and the UDP sessions
-    EventLoop relayLoop;    // the listener and the TCP relays
-    std::mutex flowsLock;   // flows and nat
+    EventLoop loop;
     FlowTable flows{kFirstAliasAddress, kAliasAddresses};
     std::optional<TcpNat> nat; // once the listener's address is known
     TcpListener listener;

@@ -29,13 +29,10 @@ void relayEnd(Relay* r, bool reset) {
     if (r->socks >= 0)
         close(r->socks); // closing leaves the event set too
     r->client = r->socks = -1;
-    {
-        std::lock_guard lock(gFwd->flowsLock);
-        gFwd->flows.finish(r->flow, now(), !reset && r->closedFirst);
-    }
+    gFwd->flows.finish(r->flow, now(), !reset && r->closedFirst);
     r->flow = nullptr;
     --gFwd->relays;
-    gFwd->relayLoop.bury(r);
+    gFwd->loop.bury(r);
 }
 
 // Both directions, as far as the sockets allow now.
@@ -65,8 +62,8 @@ void relayOpen(Relay* r, size_t replyLength) {
         return;
     }
     const uint32_t events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
-    gFwd->relayLoop.watch(r->socks, r, events, EPOLL_CTL_MOD);
-    gFwd->relayLoop.watch(r->client, r, events, EPOLL_CTL_ADD);
+    gFwd->loop.watch(r->socks, r, events, EPOLL_CTL_MOD);
+    gFwd->loop.watch(r->client, r, events, EPOLL_CTL_ADD);
     relayPump(r);
 }
 
@@ -88,7 +85,7 @@ void Relay::onEvent(uint32_t events) {
             return;
         }
         state = State::Greeting;
-        gFwd->relayLoop.watch(socks, this, EPOLLIN, EPOLL_CTL_MOD);
+        gFwd->loop.watch(socks, this, EPOLLIN, EPOLL_CTL_MOD);
         return;
     }
     const auto req = socksConnectRequest(flow->key.dstIp, flow->key.dstPort);
@@ -119,27 +116,24 @@ void TcpListener::onEvent(uint32_t) {
 }
 
 void openRelay(int fd, const sockaddr_in& peer) {
-    // Connected outside the lock, which the packets wait for.
-    int socks = gFwd->relays < gFwd->maxRelays ? socksSocket(gFwd->socksPort) : -1;
-    std::unique_lock lock(gFwd->flowsLock);
     TcpFlow* flow = gFwd->flows.byAlias(peer.sin_addr.s_addr, peer.sin_port);
-    if (flow && !flow->relay && !flow->finished && socks >= 0) {
-        auto* r = new Relay;
-        ++gFwd->relays;
-        r->client = fd;
-        r->socks = socks;
-        r->flow = flow;
-        flow->relay = r;
-        lock.unlock();
-        gFwd->relayLoop.watch(socks, r, EPOLLOUT, EPOLL_CTL_ADD);
+    if (!flow || flow->relay || flow->finished) {
+        closeWithReset(fd);
         return;
     }
-    if (flow && !flow->relay && !flow->finished)
+    int socks = gFwd->relays < gFwd->maxRelays ? socksSocket(gFwd->socksPort) : -1;
+    if (socks < 0) {
+        closeWithReset(fd);
         gFwd->flows.finish(flow, now(), false); // the reset still has to reach the client
-    lock.unlock();
-    closeWithReset(fd);
-    if (socks >= 0)
-        close(socks);
+        return;
+    }
+    auto* r = new Relay;
+    ++gFwd->relays;
+    r->client = fd;
+    r->socks = socks;
+    r->flow = flow;
+    flow->relay = r;
+    gFwd->loop.watch(socks, r, EPOLLOUT, EPOLL_CTL_ADD);
 }
 
 } // namespace quolva::tun

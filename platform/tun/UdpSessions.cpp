@@ -18,19 +18,19 @@ uint64_t udpKey(uint32_t ip, uint16_t port) {
 
 void Forwarder::closeUdp(UdpSession* s) {
     if (s->ctl >= 0) {
-        packetLoop.watch(s->ctl, nullptr, 0, EPOLL_CTL_DEL);
+        loop.watch(s->ctl, nullptr, 0, EPOLL_CTL_DEL);
         close(s->ctl);
         s->ctl = -1;
     }
     if (s->udp >= 0) {
-        packetLoop.watch(s->udp, nullptr, 0, EPOLL_CTL_DEL);
+        loop.watch(s->udp, nullptr, 0, EPOLL_CTL_DEL);
         close(s->udp);
         s->udp = -1;
     }
     auto it = udpSessions.find(udpKey(s->key.srcIp, s->key.srcPort));
     if (it != udpSessions.end() && it->second == s)
         udpSessions.erase(it);
-    packetLoop.bury(s);
+    loop.bury(s);
 }
 
 void Forwarder::udpFromTun(const uint8_t* pkt, size_t len, size_t ihl) {
@@ -63,7 +63,7 @@ void Forwarder::udpFromTun(const uint8_t* pkt, size_t len, size_t ihl) {
         s->dns = ntohs(dport) == 53;
         s->datagrams.owner = s;
         udpSessions.emplace(udpKey(src, sport), s);
-        packetLoop.watch(ctl, s, EPOLLOUT, EPOLL_CTL_ADD);
+        loop.watch(ctl, s, EPOLLOUT, EPOLL_CTL_ADD);
     }
     s->lastSeen = now();
     std::string dgram;
@@ -89,7 +89,7 @@ void UdpSession::onEvent(uint32_t events) {
             return;
         }
         state = State::Greeting;
-        gFwd->packetLoop.watch(ctl, this, EPOLLIN, EPOLL_CTL_MOD);
+        gFwd->loop.watch(ctl, this, EPOLLIN, EPOLL_CTL_MOD);
         return;
     }
     if (state == State::Open) { // the association ends with its control connection
@@ -124,7 +124,7 @@ void UdpSession::onEvent(uint32_t events) {
     }
     state = State::Open;
     reply.clear();
-    gFwd->packetLoop.watch(udp, &datagrams, EPOLLIN, EPOLL_CTL_ADD);
+    gFwd->loop.watch(udp, &datagrams, EPOLLIN, EPOLL_CTL_ADD);
     for (const std::string& d : queued)
         send(udp, d.data(), d.size(), MSG_NOSIGNAL);
     queued.clear();

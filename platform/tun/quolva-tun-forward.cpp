@@ -13,7 +13,6 @@
 #include <linux/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -22,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 namespace quolva::tun {
 
@@ -108,12 +106,7 @@ void Forwarder::readTun() {
         }
         if (ip->proto != IPPROTO_TCP || ip->total < ip->ihl + 20)
             continue;
-        bool carried;
-        {
-            std::lock_guard lock(flowsLock);
-            carried = nat->translate(pkt, ip->ihl, partialChecksum, now());
-        }
-        if (!carried)
+        if (!nat->translate(pkt, ip->ihl, partialChecksum, now()))
             continue;
         // The same packet, virtio-net header and all, goes back to the kernel.
         if (write(tun, packet, size_t(n)) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
@@ -123,10 +116,7 @@ void Forwarder::readTun() {
 
 void Forwarder::sweep() {
     time_t t = now();
-    {
-        std::lock_guard lock(flowsLock);
-        flows.sweep(t);
-    }
+    flows.sweep(t);
     std::vector<UdpSession*> idle;
     for (auto& [k, s] : udpSessions)
         if (t - s->lastSeen > (s->dns ? kDnsIdle : kUdpIdle))
@@ -234,35 +224,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     fwd.maxRelays = relaysWithinDescriptorLimit();
-    if (!fwd.packetLoop.valid() || !fwd.relayLoop.valid()) {
+    if (!fwd.loop.valid()) {
         logLine("cannot watch for events: %s", std::strerror(errno));
         return 1;
     }
-    fwd.packetLoop.watch(fwd.tun, &fwd, EPOLLIN, EPOLL_CTL_ADD);
-    fwd.relayLoop.watch(fwd.listener.fd, &fwd.listener, EPOLLIN, EPOLL_CTL_ADD);
-    // The stop signals go to this thread; the relay thread is woken by SIGUSR1 at the end.
-    struct sigaction wake {};
-    wake.sa_handler = [](int) {};
-    sigaction(SIGUSR1, &wake, nullptr);
-    sigset_t stops, old;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stops, &old);
-    std::thread relayThread([] {
-        while (!gStop)
-            if (!gFwd->relayLoop.runOnce(1000)) {
-                logLine("event loop failed: %s", std::strerror(errno));
-                gStop = 1;
-            }
-    });
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    fwd.loop.watch(fwd.tun, &fwd, EPOLLIN, EPOLL_CTL_ADD);
+    fwd.loop.watch(fwd.listener.fd, &fwd.listener, EPOLLIN, EPOLL_CTL_ADD);
     std::printf("forwarding\n");
     std::fflush(stdout);
 
     time_t lastSweep = now();
     while (!gStop) {
-        if (!fwd.packetLoop.runOnce(1000)) {
+        if (!fwd.loop.runOnce(1000)) {
             logLine("event loop failed: %s", std::strerror(errno));
             break;
         }
@@ -271,8 +244,5 @@ int main(int argc, char** argv) {
             lastSweep = now();
         }
     }
-    gStop = 1;
-    pthread_kill(relayThread.native_handle(), SIGUSR1); // ends its wait at once
-    relayThread.join();
     return 0;
 }
