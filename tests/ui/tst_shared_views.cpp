@@ -58,6 +58,7 @@ private Q_SLOTS:
     void messagePageLayout();
     void refreshButtonThroughQml();
     void cardTileCutsLongSubtitle();
+    void sheetFrameShowsAShortBodyWholeAndScrollsATallOne();
     void modalPagesCloseByButtonAndBarrier();
     void escapeClosesTheTopModal();
     void modalBarrierTakesThePagesOpacity();
@@ -592,6 +593,51 @@ void TestSharedViews::cardTileCutsLongSubtitle() {
     QVERIFY(subtitle);
     QTRY_COMPARE(subtitle->property("lineCount").toInt(), 2);
     QCOMPARE(subtitle->property("truncated").toBool(), true);
+}
+
+// A body that fits is shown whole, with no scroll bar; a tall one makes the
+// sheet 90 % of the window high and scrolls under the header that stays.
+void TestSharedViews::sheetFrameShowsAShortBodyWholeAndScrollsATallOne() {
+    for (const int bodyHeight : {200, 1500}) {
+        QuickView view(420, 900);
+        QQuickItem* root = view.load(QStringLiteral(R"(
+            import QtQuick
+            import Quolva.Ui
+            Item {
+                SheetFrame {
+                    objectName: "test-sheet"
+                    width: 420
+                    height: implicitHeight
+                    scrollable: true
+                    title: "Sheet"
+                    Rectangle { width: 300; height: %1; color: "grey" }
+                }
+            })")
+                                         .arg(bodyHeight)
+                                         .toUtf8());
+        QVERIFY(root);
+        QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+        QQuickItem* sheet = view.item(QStringLiteral("test-sheet"));
+        QList<QQuickItem*> pending{sheet};
+        QQuickItem* flick = nullptr;
+        while (!pending.isEmpty() && !flick) {
+            QQuickItem* next = pending.takeFirst();
+            if (next->inherits("QQuickFlickable"))
+                flick = next;
+            pending.append(next->childItems());
+        }
+        QVERIFY(flick);
+        const qreal content = flick->property("contentHeight").toReal();
+        QCOMPARE(content, qreal(bodyHeight));
+        if (bodyHeight == 200) {
+            QCOMPARE(flick->height(), content);
+            QVERIFY(!flick->property("interactive").toBool());
+        } else {
+            QCOMPARE(sheet->height(), 900 * 0.9);
+            QVERIFY(flick->property("interactive").toBool());
+            QVERIFY(isShown(view.item(QStringLiteral("sheet-close"))));
+        }
+    }
 }
 
 void TestSharedViews::modalPagesCloseByButtonAndBarrier() {

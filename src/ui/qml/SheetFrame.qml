@@ -17,7 +17,8 @@ Rectangle {
     default property alias body: bodyHolder.data
     readonly property var pal: Theme.paletteFor(dark)
     readonly property real maxHeight: (Window.window ? Window.window.height : 800) * 0.9
-    readonly property real chromeHeight: handleArea.height + header.implicitHeight + 4
+    // Handle, header with its 4 above and below, 4 above the body, footer with its margins.
+    readonly property real chromeHeight: handleArea.height + header.implicitHeight + 8 + 4
                                          + (footerLoader.item ? footerLoader.implicitHeight + 16 : 0)
 
     objectName: "sheet"
