@@ -219,6 +219,7 @@ const QStringList& AppStrings::keys() {
         QStringLiteral("loginSubtitle"),
         QStringLiteral("loginSuccess"),
         QStringLiteral("loginWelcome"),
+        QStringLiteral("logoutNotSaved"),
         QStringLiteral("logoutSuccess"),
         QStringLiteral("macosAllow"),
         QStringLiteral("macosCancel"),
@@ -340,6 +341,7 @@ const QStringList& AppStrings::keys() {
         QStringLiteral("settingsLogout"),
         QStringLiteral("settingsLogoutConfirm"),
         QStringLiteral("settingsMinutes"),
+        QStringLiteral("settingsNotSaved"),
         QStringLiteral("settingsOptimizeRouting"),
         QStringLiteral("settingsOptimizeRoutingSub"),
         QStringLiteral("settingsPlan"),
@@ -611,6 +613,7 @@ QString AppStrings::loginRegister() const { return localizedMessage(QStringLiter
 QString AppStrings::loginSubtitle() const { return localizedMessage(QStringLiteral("Log in to explore your world."), QStringLiteral("loginSubtitle")); }
 QString AppStrings::loginSuccess() const { return localizedMessage(QStringLiteral("Login Successfully"), QStringLiteral("loginSuccess")); }
 QString AppStrings::loginWelcome() const { return localizedMessage(QStringLiteral("Welcome!"), QStringLiteral("loginWelcome")); }
+QString AppStrings::logoutNotSaved() const { return localizedMessage(QStringLiteral("You are still signed in on this device: the sign-out could not be saved. Please check the free disk space and try again."), QStringLiteral("logoutNotSaved")); }
 QString AppStrings::logoutSuccess() const { return localizedMessage(QStringLiteral("Logout Successfully !!"), QStringLiteral("logoutSuccess")); }
 QString AppStrings::macosAllow() const { return localizedMessage(QStringLiteral("Allow"), QStringLiteral("macosAllow")); }
 QString AppStrings::macosCancel() const { return localizedMessage(QStringLiteral("Cancel"), QStringLiteral("macosCancel")); }
@@ -732,6 +735,7 @@ QString AppStrings::settingsLoadBalancingSub() const { return localizedMessage(Q
 QString AppStrings::settingsLogout() const { return localizedMessage(QStringLiteral("Logout"), QStringLiteral("settingsLogout")); }
 QString AppStrings::settingsLogoutConfirm() const { return localizedMessage(QStringLiteral("Are you sure you want to logout?"), QStringLiteral("settingsLogoutConfirm")); }
 QString AppStrings::settingsMinutes() const { return localizedMessage(QStringLiteral("min"), QStringLiteral("settingsMinutes")); }
+QString AppStrings::settingsNotSaved() const { return localizedMessage(QStringLiteral("This change could not be saved on this device. Please check the free disk space and try again."), QStringLiteral("settingsNotSaved")); }
 QString AppStrings::settingsOptimizeRouting() const { return localizedMessage(QStringLiteral("Optimize Routing"), QStringLiteral("settingsOptimizeRouting")); }
 QString AppStrings::settingsOptimizeRoutingSub() const { return localizedMessage(QStringLiteral("Russian domains go direct"), QStringLiteral("settingsOptimizeRoutingSub")); }
 QString AppStrings::settingsPlan() const { return localizedMessage(QStringLiteral("SUBSCRIPTION"), QStringLiteral("settingsPlan")); }

@@ -229,6 +229,7 @@ public:
     Q_INVOKABLE QString loginSubtitle() const;
     Q_INVOKABLE QString loginSuccess() const;
     Q_INVOKABLE QString loginWelcome() const;
+    Q_INVOKABLE QString logoutNotSaved() const;
     Q_INVOKABLE QString logoutSuccess() const;
     Q_INVOKABLE QString macosAllow() const;
     Q_INVOKABLE QString macosCancel() const;
@@ -350,6 +351,7 @@ public:
     Q_INVOKABLE QString settingsLogout() const;
     Q_INVOKABLE QString settingsLogoutConfirm() const;
     Q_INVOKABLE QString settingsMinutes() const;
+    Q_INVOKABLE QString settingsNotSaved() const;
     Q_INVOKABLE QString settingsOptimizeRouting() const;
     Q_INVOKABLE QString settingsOptimizeRoutingSub() const;
     Q_INVOKABLE QString settingsPlan() const;

@@ -1,7 +1,9 @@
 #include "AppSettingsModel.h"
 
+#include "AppStrings.h"
 #include "SettingsProvider.h"
 #include "StoredSettings.h"
+#include "ToastService.h"
 #include "ValueNames.h"
 
 #include <QPointer>
@@ -13,6 +15,18 @@ namespace quolva {
 namespace {
 constexpr std::array kSupportedLocales = {"en_US", "vi_VN", "zh_CN"};
 constexpr std::array<const char*, 3> kThemeModeNames = {"system", "light", "dark"};
+
+// A setting that did not reach the disk is gone at the next start (or the next reload
+// of the store), whatever the screens show now: the user hears of it.
+void reportUnsavedSetting() {
+    ToastService::instance()->showToast(ToastType::err, AppStrings().settingsNotSaved());
+}
+
+QCoro::Task<> reportIfUnsaved(QCoro::Task<bool> writing) {
+    const bool written = co_await writing;
+    if (!written)
+        reportUnsavedSetting();
+}
 } // namespace
 
 QString themeModeName(ThemeMode mode) {
@@ -64,7 +78,7 @@ bool AppSettingsModel::isDarkMode(bool platformIsDark) const {
 
 void AppSettingsModel::setThemeMode(ThemeMode mode) {
     m_themeMode = mode;
-    saveThemeName(themeModeName(mode));
+    reportIfUnsaved(saveThemeName(themeModeName(mode)));
     notifyViewModel();
 }
 
@@ -75,7 +89,7 @@ void AppSettingsModel::setThemeModeByName(const QString& name) {
 
 void AppSettingsModel::setAppLocale(const QString& languageCode) {
     m_localeCode = languageCode;
-    saveLocaleCode(languageCode);
+    reportIfUnsaved(saveLocaleCode(languageCode));
     notifyViewModel();
 }
 
@@ -89,6 +103,7 @@ QCoro::Task<bool> AppSettingsModel::applyOptimistically(T& field, T value, Write
     const bool written = co_await writing;
     if (written)
         co_return true;
+    reportUnsavedSetting();
     if (self) {
         field = std::move(previous);
         notifyViewModel();
@@ -148,6 +163,7 @@ QCoro::Task<bool> AppSettingsModel::writeThroughStore(T previous, T value, Write
         co_return true;
     QCoro::Task<bool> restoring = write(std::move(previous));
     co_await restoring;
+    reportUnsavedSetting();
     if (self)
         notifyViewModel();
     co_return false;

@@ -25,7 +25,7 @@ QString themeModeName(ThemeMode mode);
 // the other settings are read from the preference store at each call, so a value
 // is the same for every reader at every moment. The awaitable setters write back
 // optimistically and restore the old value (with a second notification) when the
-// write fails.
+// write fails. Every failed write is told to the user in an error toast.
 //
 // QML: the singleton `AppSettings` of `import Quolva.Settings`, the app's one
 // instance (readSettingsModel, SettingsProvider.h).
@@ -90,7 +90,7 @@ public:
     bool isDarkMode(bool platformIsDark) const;
 
     // Theme and language apply at once; their write is not waited for, and a
-    // failed one is not noticed (the next start shows the stored value).
+    // failed one only brings the error toast (the next start shows the stored value).
     void setThemeMode(ThemeMode mode);
     Q_INVOKABLE void setThemeModeByName(const QString& name);
     Q_INVOKABLE void setAppLocale(const QString& languageCode);

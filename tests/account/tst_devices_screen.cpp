@@ -492,6 +492,23 @@ private Q_SLOTS:
         QCOMPARE(backend().requestsTo(kForgetPath).size(), 1);
     }
 
+    // The answer comes after the screen has gone: the sign-out still happens, once.
+    void rejectedTokenAfterTheScreenWasLeftSignsOut() {
+        backend().setAnswer(kFetchPath,
+                            delayed(FakeAnswer::error(401, QStringLiteral("Unauthenticated")), 600));
+        QPointer<DevicesState> state = openScreen();
+        QVERIFY(state);
+        ToastLog toasts;
+        QVERIFY(Navigator::instance()->pop());
+        QTRY_VERIFY(!state);
+        QTRY_COMPARE_WITH_TIMEOUT(Navigator::instance()->currentPath(), QStringLiteral("/login"), 5000);
+        QTest::qWait(200);
+        QCOMPARE(toasts.entries,
+                 (QList<std::pair<ToastType, QString>>{
+                     {ToastType::err, QStringLiteral("Session expired. Please log in again.")}}));
+        QVERIFY(!readEncryptedString(QString::fromLatin1(prefs::kAuthData)));
+    }
+
     void rejectedTokenAfterAnotherSignInChangesNothing() {
         backend().account().devices = {device(1, 1, QStringLiteral("A"))};
         DevicesState* state = openScreen();

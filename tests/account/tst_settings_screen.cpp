@@ -2,7 +2,7 @@
 // card from the stored subscription, the reload (one request for two presses,
 // its toasts, an expired session), the cycle field, the connection selector, the
 // sudo row, the DNS dialog and the next document's DNS, theme and language for
-// the whole app, and logout.
+// the whole app, logout, and every change on a disk that refuses to write.
 
 #include "AccountSettingsState.h"
 #include "AppSettingsModel.h"
@@ -13,6 +13,9 @@
 #include "Preferences.h"
 #include "SettingsProvider.h"
 #include "TunnelSudoState.h"
+#include "support/ReadOnlyFolder.h"
+
+#include <QFileInfo>
 
 using namespace quolva;
 using namespace quolva::test;
@@ -257,6 +260,69 @@ private Q_SLOTS:
         const QPointF reloadRight = reload->mapToItem(card, QPointF(reload->width(), 0));
         QVERIFY2(reloadRight.x() <= card->width(), qPrintable(QString::number(reloadRight.x())));
         m_ui->saveShot(QStringLiteral("settings-window-%1x%2").arg(width).arg(height));
+    }
+
+    // A disk that refuses the writes: each change says so, and what the screen then shows
+    // is what holds, also after the next start; the sign-out stays on the screen.
+    void aDiskThatRefusesWritesLosesNothingSilently() {
+        QVERIFY(QCoro::waitFor(setBoolPref(key(prefs::kIsAutoConnect), false)));
+        QVERIFY(QCoro::waitFor(setBoolPref(key(prefs::kIsAutoUpdateServer), true)));
+        AccountSettingsState* state = openScreen();
+        QVERIFY(state);
+        const QString storeFile = store()->platform().filePath();
+        QFile before(storeFile);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray stored = before.readAll();
+        ReadOnlyFolder readOnly(QFileInfo(storeFile).absolutePath());
+        if (!readOnly.mounted())
+            QSKIP("the store's folder cannot be made read-only here (needs root)");
+        ToastLog toasts;
+        const std::pair<ToastType, QString> notSaved{
+            ToastType::err,
+            QStringLiteral("This change could not be saved on this device. Please check the free disk "
+                           "space and try again.")};
+
+        m_ui->tap(QStringLiteral("settings-auto-connect-switch"));
+        QTRY_COMPARE(toasts.entries.size(), 1);
+        QCOMPARE(toasts.entries.last(), notSaved);
+        QTRY_VERIFY(!state->autoConnect());
+        QVERIFY(!m_ui->item(QStringLiteral("settings-auto-connect-switch"))->property("checked").toBool());
+
+        m_ui->tap(QStringLiteral("settings-auto-update-switch"));
+        QTRY_COMPARE(toasts.entries.size(), 2);
+        QTRY_VERIFY(state->autoUpdateServers());
+        QVERIFY(m_ui->shown(QStringLiteral("settings-cycle-input")));
+
+        m_ui->tap(QStringLiteral("settings-connection-option-1"));
+        QTRY_COMPARE(toasts.entries.size(), 3);
+        QTRY_COMPARE(
+            m_ui->item(QStringLiteral("settings-connection-option"))->property("selectedIndex").toInt(), 0);
+
+        m_ui->tap(QStringLiteral("settings-dns"));
+        waitDialog(true);
+        m_ui->tap(QStringLiteral("settings-dns-preset-2"));
+        waitDialog(false);
+        QCOMPARE(toasts.entries.size(), 4);
+        QCOMPARE(toasts.entries.last(), notSaved);
+        QVERIFY(text(QStringLiteral("settings-dns-subtitle")).startsWith(QStringLiteral("Google DNS")));
+
+        m_ui->tap(QStringLiteral("settings-logout"));
+        waitDialog(true);
+        m_ui->tap(QStringLiteral("settings-logout-confirm"));
+        QTRY_COMPARE(toasts.entries.size(), 5);
+        QCOMPARE(
+            toasts.entries.last(),
+            std::pair(ToastType::err, QStringLiteral("You are still signed in on this device: the sign-out "
+                                                     "could not be saved. Please check the free disk space "
+                                                     "and try again.")));
+        QTest::qWait(300);
+        QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/settings"));
+        QCOMPARE(readEncryptedString(key(prefs::kAuthData)), std::optional(m_backend->account().authData));
+        QCOMPARE(toasts.entries.size(), 5);
+
+        QFile after(storeFile);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), stored);
     }
 
     void logoutKeepsTheFormFilled() {

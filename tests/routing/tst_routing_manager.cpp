@@ -2,7 +2,8 @@
 // and the screen as real QML over the app's root: a rule added there reaches the
 // settings model and the next connection document, the count badge and "No rules
 // yet." follow the list, a chip change clears the error and keeps the text, and
-// the strategy chips save the set.
+// the strategy chips save the set; on a disk that refuses the write the screen says so
+// and shows the set that holds.
 
 #include "AddRuleForm.h"
 #include "AppSettingsModel.h"
@@ -14,7 +15,11 @@
 #include "RoutingRulesState.h"
 #include "RuleValues.h"
 #include "SettingsProvider.h"
+#include "support/ReadOnlyFolder.h"
+#include "support/ToastWatch.h"
 #include "ui/QuickTestSupport.h"
+
+#include <QFileInfo>
 
 #include <QQuickStyle>
 #include <QTest>
@@ -239,6 +244,43 @@ private Q_SLOTS:
         QTest::keyClick(&m_view->window, Qt::Key_Escape);
         waitDialog(false);
         QCOMPARE(rules->shownSet().block.size(), 1);
+    }
+
+    // The next connection builds from the model's set: a rule shown as added or removed
+    // must be one the model holds.
+    void aSaveTheDiskRefusesShowsTheSetThatHolds() {
+        const RoutingRuleSet kept{{{RoutingMatcherType::domain, QStringLiteral("bank.example")}}, {}, {}};
+        QVERIFY(QCoro::waitFor(readSettingsModel()->setRoutingRules(kept)));
+        RoutingRulesState* rules = openScreen();
+        QVERIFY(rules);
+        const QString storeFolder =
+            QFileInfo(PreferenceStore::instance()->platform().filePath()).absolutePath();
+        quolva::test::ReadOnlyFolder readOnly(storeFolder);
+        if (!readOnly.mounted())
+            QSKIP("the store's folder cannot be made read-only here (needs root)");
+        QStringList toasts;
+        quolva::test::onEveryToast(this, [&](const ToastService& toast) { toasts.append(toast.text()); });
+        const QString notSaved = QStringLiteral(
+            "This change could not be saved on this device. Please check the free disk space and try again.");
+
+        tap(QStringLiteral("routing-block-add"));
+        waitDialog(true);
+        typeValue(QStringLiteral("ads.example"));
+        tap(QStringLiteral("routing-add-confirm"));
+        waitDialog(false);
+        QTRY_COMPARE(toasts, QStringList{notSaved});
+        QTRY_VERIFY(shown(QStringLiteral("routing-block-empty")));
+        QCOMPARE(rules->shownSet(), kept);
+
+        tap(QStringLiteral("routing-direct-rule-0-delete"));
+        QTRY_COMPARE(toasts.size(), 2);
+        QCOMPARE(textOf(QStringLiteral("routing-direct-rule-0-value")), QStringLiteral("bank.example"));
+
+        tap(QStringLiteral("routing-strategy-AsIs"));
+        QTRY_COMPARE(toasts.size(), 3);
+        QCOMPARE(rules->shownSet().domainStrategy, QStringLiteral("IPIfNonMatch"));
+        QCOMPARE(readSettingsModel()->routingRules(), kept);
+        QCOMPARE(rules->shownSet(), kept);
     }
 
     void chipChangeClearsTheErrorAndKeepsTheText() {

@@ -61,6 +61,19 @@ bool answeredTrue(const QVariant& answer) {
     return answer.typeId() == QMetaType::Bool && answer.toBool();
 }
 
+// Signs out when the rejected token is still the stored one; true when it has. Needs
+// no screen: the answer may come after the screen has gone.
+QCoro::Task<bool> signOutRejectedSession(std::optional<QString> token) {
+    const bool cleared = co_await clearSessionIfTokenUnchanged(token);
+    if (!cleared || hasLoginToken() || !Navigator::instance()->hasRouter())
+        co_return false;
+    // Also when the screen has gone meanwhile: the sign-out must not leave the app on
+    // a signed-in screen.
+    showToast(ToastType::err, AppStrings().deviceSessionExpired());
+    Navigator::instance()->goToLogin(true);
+    co_return true;
+}
+
 } // namespace
 
 DevicesState::DevicesState(QObject* parent) : QObject(parent) {
@@ -221,7 +234,7 @@ QCoro::Task<> DevicesState::fetchDevices() {
         m_devices = std::move(shown);
         m_errorText.reset();
     } else if (isRejectedToken(answer.error)) {
-        co_await handleSessionExpired(token);
+        co_await handleRejectedToken(self, token);
     } else {
         if (!self)
             co_return;
@@ -267,7 +280,7 @@ QCoro::Task<> DevicesState::removeDevice(UserDevice device, bool isCurrent) {
     const DeviceAnswer<bool> answer = co_await forgetDeviceRequest(token, device.id, device.subscriptionId);
     if (!answer.ok()) {
         if (isRejectedToken(answer.error))
-            co_await handleSessionExpired(token);
+            co_await handleRejectedToken(self, token);
         else if (self)
             showToast(ToastType::err, AppStrings().deviceCannotRemove());
     } else if (!*answer.value) {
@@ -301,16 +314,19 @@ QCoro::Task<> DevicesState::handleSessionExpired(std::optional<QString> token) {
         co_return;
     const QPointer<DevicesState> self(this);
     m_expiryHandling = true;
-    const bool cleared = co_await clearSessionIfTokenUnchanged(token);
-    if (cleared && !hasLoginToken() && Navigator::instance()->hasRouter()) {
-        // Also when the screen has gone meanwhile: the sign-out must not leave
-        // the app on a signed-in screen.
-        showToast(ToastType::err, AppStrings().deviceSessionExpired());
-        Navigator::instance()->goToLogin(true);
+    const bool signedOut = co_await signOutRejectedSession(token);
+    if (!signedOut && self)
+        m_expiryHandling = false;
+}
+
+QCoro::Task<> DevicesState::handleRejectedToken(QPointer<DevicesState> self, std::optional<QString> token) {
+    // Once the screen has gone there is no flag to share; a second rejection then finds
+    // the token already removed and changes nothing.
+    if (self) {
+        co_await self->handleSessionExpired(std::move(token));
         co_return;
     }
-    if (self)
-        m_expiryHandling = false;
+    co_await signOutRejectedSession(std::move(token));
 }
 
 } // namespace quolva

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
@@ -66,6 +67,8 @@ public:
     QCoro::Task<> confirmRemoveDevice(UserDevice device);
     QCoro::Task<> removeDevice(UserDevice device, bool isCurrent);
     QCoro::Task<> handleSessionExpired(std::optional<QString> token);
+    // handleSessionExpired while the screen stands, else the sign-out alone.
+    static QCoro::Task<> handleRejectedToken(QPointer<DevicesState> self, std::optional<QString> token);
     QCoro::Task<bool> resolveCurrentHwid();
     QCoro::Task<bool> ensureCurrentHwid();
 

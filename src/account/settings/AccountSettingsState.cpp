@@ -158,9 +158,20 @@ void AccountSettingsState::chooseLanguage(int index) {
 }
 
 void AccountSettingsState::setAutoConnect(bool on) {
+    storeAutoConnect(on);
+}
+
+QCoro::Task<> AccountSettingsState::storeAutoConnect(bool on) {
+    QPointer<AccountSettingsState> self(this);
     m_autoConnect = on;
     Q_EMIT changed();
-    settings()->requestAutoConnect(on);
+    QCoro::Task<bool> storing = settings()->setAutoConnect(on);
+    const bool stored = co_await storing;
+    // A switch that did not reach the disk shows the value that holds.
+    if (stored || !self)
+        co_return;
+    m_autoConnect = settings()->autoConnect();
+    Q_EMIT changed();
 }
 
 void AccountSettingsState::setOptimizeRouting(bool on) {
@@ -181,8 +192,14 @@ QCoro::Task<> AccountSettingsState::setAutoUpdate(bool on) {
     Q_EMIT changed();
     QCoro::Task<bool> storing = settings()->setAutoUpdateServer(on);
     const bool stored = co_await storing;
-    Q_UNUSED(stored);
-    if (!self || !on || !m_cycleText.trimmed().isEmpty())
+    if (!self)
+        co_return;
+    if (!stored) {
+        m_autoUpdateServers = settings()->autoUpdateServer();
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!on || !m_cycleText.trimmed().isEmpty())
         co_return;
     m_cycleMinutes = cycleMinutesFromDigits(QString());
     m_cycleText = QString::number(m_cycleMinutes);
@@ -273,10 +290,12 @@ QCoro::Task<> AccountSettingsState::selectDnsPreset(int value, QPointer<QObject>
     const int preset = value >= 0 && value < int(dnsPresets().size()) ? value : 0;
     QCoro::Task<bool> storing = settings()->setDnsPreset(preset);
     const bool stored = co_await storing;
-    Q_UNUSED(stored);
     if (!dialog || Navigator::instance()->routeTokenOf(dialog) < 0)
         co_return;
     Navigator::instance()->popSafely(dialog);
+    // The model has told why nothing was selected.
+    if (!stored)
+        co_return;
     ToastService::instance()->showToast(
         ToastType::info, AppStrings().dnsSelected() +
                              dnsPresetRows().at(preset).toMap().value(QStringLiteral("label")).toString());
@@ -292,9 +311,14 @@ QCoro::Task<> AccountSettingsState::confirmLogout() {
     if (!answer.toBool())
         co_return;
     // The sign-in form keeps the e-mail and password; the login token goes.
-    QCoro::Task<bool> signingOut = clearSessionIfTokenUnchanged(readLoginToken());
+    const std::optional<QString> token = readLoginToken();
+    QCoro::Task<bool> signingOut = clearSessionIfTokenUnchanged(token);
     const bool signedOut = co_await signingOut;
-    Q_UNUSED(signedOut);
+    // The token still on disk would sign the user in again at the next start.
+    if (!signedOut && token && readLoginToken() == token) {
+        ToastService::instance()->showToast(ToastType::err, AppStrings().logoutNotSaved());
+        co_return;
+    }
     ToastService::instance()->showToast(ToastType::success, AppStrings().logoutSuccess());
     Navigator::instance()->goToLogin(true);
 }

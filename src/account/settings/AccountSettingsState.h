@@ -127,6 +127,7 @@ public:
     QCoro::Task<> showDnsDialog();
     QCoro::Task<> selectDnsPreset(int value, QPointer<QObject> dialog);
     QCoro::Task<> confirmLogout();
+    QCoro::Task<> storeAutoConnect(bool on);
     QCoro::Task<> setAutoUpdate(bool on);
     QCoro::Task<> storeCycle(qint64 minutes);
 

@@ -131,11 +131,17 @@ QCoro::Task<> RoutingRulesState::removeRoutingRule(RoutingRule rule) {
 }
 
 QCoro::Task<> RoutingRulesState::saveRoutingRules(RoutingRuleSet set) {
+    QPointer<RoutingRulesState> self(this);
     m_shown = set;
     Q_EMIT changed();
     QCoro::Task<bool> saving = readSettingsModel()->setRoutingRules(std::move(set));
     const bool saved = co_await saving;
-    Q_UNUSED(saved); // a failed write is undone by the model, which tells its own watchers
+    // A failed write is undone by the model; the screen shows what holds again, so no
+    // rule seems to be in force that the next connection would not use.
+    if (saved || !self)
+        co_return;
+    m_shown = readSettingsModel()->routingRules();
+    Q_EMIT changed();
 }
 
 } // namespace quolva
