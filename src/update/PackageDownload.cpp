@@ -21,6 +21,19 @@ ApiError timeoutFailure(bool connecting) {
     return error;
 }
 
+// A short write (the disk filling up) is followed by one for the rest, which fails with
+// the reason (ENOSPC) that the short one does not carry.
+bool writeAll(QFile& file, const QByteArray& chunk) {
+    qint64 done = 0;
+    while (done < chunk.size()) {
+        const qint64 written = file.write(chunk.constData() + done, chunk.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 } // namespace
 
 PackageDownload::PackageDownload(DownloadTimings timings, QObject* parent)
@@ -128,7 +141,7 @@ QCoro::Task<std::optional<ApiError>> PackageDownload::copyBody(QNetworkReply* re
             continue;
         }
         const QByteArray chunk = reply->read(kChunkBytes);
-        if (file.write(chunk) != chunk.size())
+        if (!writeAll(file, chunk))
             co_return updateFailure(file.errorString());
         received += chunk.size();
         if (onChunk)

@@ -40,7 +40,8 @@ std::unique_ptr<QFile> createExclusiveFile(const QString& path, ApiError& failur
         return nullptr;
     }
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: each chunk meets the disk at once, and a failed write keeps its reason.
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         failure = updateFailure(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
         return nullptr;

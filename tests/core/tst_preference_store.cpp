@@ -5,6 +5,7 @@
 #include "PrefsCipher.h"
 
 #include "support/TestFiles.h"
+#include "support/TinyFileSystem.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -14,31 +15,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/mount.h>
 
 using namespace quolva;
+using quolva::test::TinyFileSystem;
 
 namespace {
-
-// A tmpfs of a few KiB mounted for one test; needs root, so mounted() may be false.
-class TinyFileSystem {
-public:
-    explicit TinyFileSystem(const QString& path, int kib) : m_path(path) {
-        QDir().mkpath(path);
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0700";
-        m_mounted =
-            ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~TinyFileSystem() {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_path;
-    bool m_mounted = false;
-};
 
 // Fills the file system that holds dir up to its last free byte, then gives back `spare` bytes.
 void fillFileSystem(const QString& dir, qint64 spare) {

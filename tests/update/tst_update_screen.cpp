@@ -1,7 +1,8 @@
 // The update screen as real QML against the fake HTTPS backend serving a package: both
 // kinds, the download with and without a content length, the size floor, the checksum in
 // its written forms, a missing checksum, a stalled answer, cancel, Retry and "Download
-// Again", the install's outcomes, and a barrier tap that does not close the screen.
+// Again", a disk that fills or refuses the package, the install's outcomes, and a barrier tap that does not
+// close the screen.
 
 #include "ApiErrorMessages.h"
 #include "AppStrings.h"
@@ -11,7 +12,9 @@
 #include "UpdateScreenFixture.h"
 #include "UpdateTexts.h"
 #include "support/FakeTools.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TaskWait.h"
+#include "support/TinyFileSystem.h"
 
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -281,6 +284,36 @@ private Q_SLOTS:
         QCOMPARE(model->errorText(), QStringLiteral("Update download failed: ") + reason);
         QVERIFY(ui.foldersInTemp().isEmpty());
         QVERIFY(ui.shown(QStringLiteral("update-retry")));
+    }
+
+    // A temporary folder on a disk that fills midway, or that refuses every write: the
+    // download fails with the reason, keeps no file, and offers Retry, never Install.
+    void aDiskThatRefusesThePackageKeepsNothing_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full midway") << false << QStringLiteral("No space left on device");
+        QTest::newRow("read-only") << true << QStringLiteral("The temporary folder cannot be used");
+    }
+    void aDiskThatRefusesThePackageKeepsNothing() {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        UpdateScreenUi ui(true);
+        TinyFileSystem tiny(ui.tempPath(), 160);
+        std::optional<ReadOnlyFolder> refusing;
+        if (readOnly)
+            refusing.emplace(ui.tempPath());
+        if (!tiny.mounted() || (refusing && !refusing->mounted()))
+            QSKIP("the temporary folder cannot be mounted here (needs root)");
+        serveSized(400 * 1024);
+        AppUpdateScreenModel* model = ui.open(packageInfo(sha256Hex(bodyOf(400 * 1024)), kSizedPath));
+        ui.tap(QStringLiteral("update-main"));
+        waitDownloadEnded(model);
+        QVERIFY2(model->errorText().startsWith(QStringLiteral("Update download failed: ")) &&
+                     model->errorText().contains(reason),
+                 qPrintable(model->errorText()));
+        QVERIFY(ui.foldersInTemp().isEmpty());
+        QVERIFY(!model->downloadedFile());
+        QVERIFY(ui.shown(QStringLiteral("update-retry")) && !ui.shown(QStringLiteral("update-install")));
     }
 
     void cancelRetryAndDownloadAgainDeleteTheOldFile() {
