@@ -57,7 +57,7 @@ void PackageDownload::enter(Phase phase) {
     else if (phase == Phase::awaitingHead)
         m_timer.start(m_timings.responseHead);
     else
-        m_timer.stop();
+        m_timer.start(m_timings.bodyIdle);
 }
 
 QCoro::Task<std::optional<ApiError>> PackageDownload::run(QUrl url, QString path) {
@@ -105,6 +105,7 @@ QCoro::Task<std::optional<ApiError>> PackageDownload::run(QUrl url, QString path
     enter(Phase::body);
     const int code = status.toInt();
     if (code < 200 || code > 299) {
+        m_timer.stop();
         reply->abort();
         co_return updateFailure(QStringLiteral("HTTP %1").arg(code));
     }
@@ -141,12 +142,14 @@ QCoro::Task<std::optional<ApiError>> PackageDownload::copyBody(QNetworkReply* re
             continue;
         }
         const QByteArray chunk = reply->read(kChunkBytes);
+        m_timer.start(m_timings.bodyIdle);
         if (!writeAll(file, chunk))
             co_return updateFailure(file.errorString());
         received += chunk.size();
         if (onChunk)
             onChunk(received);
     }
+    m_timer.stop();
     if (reply->error() != QNetworkReply::NoError)
         co_return endFailure(reply);
     co_return std::nullopt;

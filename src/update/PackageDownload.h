@@ -2,7 +2,8 @@
 
 // One transfer of the installer package into its file: 15 s to connect, 30 s from the
 // request to the response head, a status of 200 to 299, then the body copied chunk by
-// chunk. release() ends it at any moment (the cancel and the screen's end).
+// chunk, failing after 30 s without a byte. release() ends it at any moment (the cancel
+// and the screen's end).
 
 #include "ApiClient.h"
 
@@ -23,6 +24,8 @@ namespace quolva {
 struct DownloadTimings {
     std::chrono::milliseconds connect{15000};
     std::chrono::milliseconds responseHead{30000};
+    // A body that stops arriving ends the transfer as timed out, like every request.
+    std::chrono::milliseconds bodyIdle{30000};
 };
 
 class PackageDownload : public QObject {

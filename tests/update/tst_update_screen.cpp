@@ -272,11 +272,15 @@ private Q_SLOTS:
         dropped.dropConnection = true;
         QTest::newRow("connection dropped")
             << dropped << apiErrorMessage(transportError(QNetworkReply::RemoteHostClosedError, QString()));
+        FakeAnswer midway = FakeAnswer::text(bodyOf(300 * 1024), "application/vnd.debian.binary-package");
+        midway.stallAfterBytes = 100 * 1024;
+        QTest::newRow("stalled midway") << midway << apiErrorMessage(timeout);
     }
     void failedTransfers() {
         QFETCH(FakeAnswer, answer);
         QFETCH(QString, reason);
         UpdateScreenUi ui(true);
+        appUpdateScreenServices().timings.bodyIdle = std::chrono::milliseconds(600);
         m_backend.setAnswer(FakeBackend::downloadPath(), answer);
         AppUpdateScreenModel* model = ui.open(packageInfo(packageSha()));
         ui.tap(QStringLiteral("update-main"));
