@@ -613,7 +613,7 @@ QString AppStrings::loginRegister() const { return localizedMessage(QStringLiter
 QString AppStrings::loginSubtitle() const { return localizedMessage(QStringLiteral("Log in to explore your world."), QStringLiteral("loginSubtitle")); }
 QString AppStrings::loginSuccess() const { return localizedMessage(QStringLiteral("Login Successfully"), QStringLiteral("loginSuccess")); }
 QString AppStrings::loginWelcome() const { return localizedMessage(QStringLiteral("Welcome!"), QStringLiteral("loginWelcome")); }
-QString AppStrings::logoutNotSaved() const { return localizedMessage(QStringLiteral("You are still signed in on this device: the sign-out could not be saved. Please check the free disk space and try again."), QStringLiteral("logoutNotSaved")); }
+QString AppStrings::logoutNotSaved() const { return localizedMessage(QStringLiteral("Not signed out: the change could not be saved on this device. Please check the free disk space and try again."), QStringLiteral("logoutNotSaved")); }
 QString AppStrings::logoutSuccess() const { return localizedMessage(QStringLiteral("Logout Successfully !!"), QStringLiteral("logoutSuccess")); }
 QString AppStrings::macosAllow() const { return localizedMessage(QStringLiteral("Allow"), QStringLiteral("macosAllow")); }
 QString AppStrings::macosCancel() const { return localizedMessage(QStringLiteral("Cancel"), QStringLiteral("macosCancel")); }

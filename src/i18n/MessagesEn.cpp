@@ -220,7 +220,7 @@ const MessageEntry kEntries[] = {
     {"loginSubtitle", Text, "Log in to explore your world."},
     {"loginSuccess", Text, "Login Successfully"},
     {"loginWelcome", Text, "Welcome!"},
-    {"logoutNotSaved", Text, "You are still signed in on this device: the sign-out could not be saved. Please check the free disk space and try again."},
+    {"logoutNotSaved", Text, "Not signed out: the change could not be saved on this device. Please check the free disk space and try again."},
     {"logoutSuccess", Text, "Logout Successfully !!"},
     {"macosAllow", Text, "Allow"},
     {"macosCancel", Text, "Cancel"},

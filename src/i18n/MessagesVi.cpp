@@ -220,7 +220,7 @@ const MessageEntry kEntries[] = {
     {"loginSubtitle", Text, "Đăng nhập để khám phá thế giới của bạn."},
     {"loginSuccess", Text, "Đăng nhập thành công"},
     {"loginWelcome", Text, "Chào mừng!"},
-    {"logoutNotSaved", Text, "Bạn vẫn đang đăng nhập trên thiết bị này: không thể lưu việc đăng xuất. Vui lòng kiểm tra dung lượng ổ đĩa còn trống và thử lại."},
+    {"logoutNotSaved", Text, "Chưa đăng xuất: không thể lưu thay đổi trên thiết bị này. Vui lòng kiểm tra dung lượng ổ đĩa còn trống và thử lại."},
     {"logoutSuccess", Text, "Đăng xuất thành công !!"},
     {"macosAllow", Text, "Cho phép"},
     {"macosCancel", Text, "Hủy"},

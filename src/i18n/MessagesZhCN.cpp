@@ -220,7 +220,7 @@ const MessageEntry kEntries[] = {
     {"loginSubtitle", Text, "登录，探索您的世界。"},
     {"loginSuccess", Text, "登录成功"},
     {"loginWelcome", Text, "欢迎！"},
-    {"logoutNotSaved", Text, "您在此设备上仍处于登录状态：无法保存退出登录。请检查磁盘剩余空间后重试。"},
+    {"logoutNotSaved", Text, "未能退出登录：无法在此设备上保存更改。请检查磁盘剩余空间后重试。"},
     {"logoutSuccess", Text, "退出登录成功！！"},
     {"macosAllow", Text, "允许"},
     {"macosCancel", Text, "取消"},

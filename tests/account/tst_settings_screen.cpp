@@ -285,6 +285,7 @@ private Q_SLOTS:
         m_ui->tap(QStringLiteral("settings-auto-connect-switch"));
         QTRY_COMPARE(toasts.entries.size(), 1);
         QCOMPARE(toasts.entries.last(), notSaved);
+        m_ui->saveShot(QStringLiteral("settings-not-saved"));
         QTRY_VERIFY(!state->autoConnect());
         QVERIFY(!m_ui->item(QStringLiteral("settings-auto-connect-switch"))->property("checked").toBool());
 
@@ -298,13 +299,14 @@ private Q_SLOTS:
         QTRY_COMPARE(
             m_ui->item(QStringLiteral("settings-connection-option"))->property("selectedIndex").toInt(), 0);
 
+        const QString dnsShown = text(QStringLiteral("settings-dns-subtitle"));
         m_ui->tap(QStringLiteral("settings-dns"));
         waitDialog(true);
         m_ui->tap(QStringLiteral("settings-dns-preset-2"));
         waitDialog(false);
         QCOMPARE(toasts.entries.size(), 4);
         QCOMPARE(toasts.entries.last(), notSaved);
-        QVERIFY(text(QStringLiteral("settings-dns-subtitle")).startsWith(QStringLiteral("Google DNS")));
+        QCOMPARE(text(QStringLiteral("settings-dns-subtitle")), dnsShown);
 
         m_ui->tap(QStringLiteral("settings-logout"));
         waitDialog(true);
@@ -312,10 +314,11 @@ private Q_SLOTS:
         QTRY_COMPARE(toasts.entries.size(), 5);
         QCOMPARE(
             toasts.entries.last(),
-            std::pair(ToastType::err, QStringLiteral("You are still signed in on this device: the sign-out "
-                                                     "could not be saved. Please check the free disk space "
-                                                     "and try again.")));
+            std::pair(ToastType::err, QStringLiteral("Not signed out: the change could not be saved on this "
+                                                     "device. Please check the free disk space and try "
+                                                     "again.")));
         QTest::qWait(300);
+        m_ui->saveShot(QStringLiteral("settings-logout-not-saved"));
         QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/settings"));
         QCOMPARE(readEncryptedString(key(prefs::kAuthData)), std::optional(m_backend->account().authData));
         QCOMPARE(toasts.entries.size(), 5);
