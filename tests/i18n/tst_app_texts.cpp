@@ -58,7 +58,7 @@ private Q_SLOTS:
         QVERIFY(!texts->isSupportedLocale(QStringLiteral("fr")));
 
         const QVariantMap strings = texts->strings();
-        QCOMPARE(strings.size(), 369);
+        QCOMPARE(strings.size(), 371);
         QVERIFY(!strings.contains(QStringLiteral("deviceCountLabel")));
     }
 
