@@ -235,8 +235,9 @@ private Q_SLOTS:
         QTRY_COMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
     }
 
-    // Enter in a field moves to the next field; in the last one it confirms.
-    void enterInTheLastFieldConfirms() {
+    // Enter in a field moves to the next field; in the last one to the button, which
+    // confirms on Enter: no field sends the form.
+    void enterLeadsToTheButtonThatConfirms() {
         ToastLog toasts;
         AuthUi ui;
         openReset(ui);
@@ -251,6 +252,9 @@ private Q_SLOTS:
         QTest::keyClick(&ui.view->window, Qt::Key_Return);
         QVERIFY(ui.item(QStringLiteral("forgot-confirm-input"))->hasActiveFocus());
         ui.typeKeys(QStringLiteral("fresh2"));
+        QTest::keyClick(&ui.view->window, Qt::Key_Return);
+        QVERIFY(ui.item(QStringLiteral("forgot-submit"))->hasActiveFocus());
+        QTest::qWait(50);
         QVERIFY(m_backend.requestsTo(forgetPath()).isEmpty());
         QTest::keyClick(&ui.view->window, Qt::Key_Return);
         QTRY_VERIFY(toasts.contains(ToastType::success, QStringLiteral("Password reset successful")));

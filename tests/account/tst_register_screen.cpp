@@ -92,9 +92,9 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/login"));
     }
 
-    // The whole form from the keyboard: Enter moves from field to field (past the
-    // eye buttons) and submits from the last one.
-    void enterWalksTheFieldsAndSubmits() {
+    // The whole form from the keyboard: Enter moves from field to field (past the eye
+    // buttons) and on from the last one; no field sends the form, its button does.
+    void enterWalksTheFieldsAndTheButtonSubmits() {
         ToastLog toasts;
         AuthUi ui;
         openRegistration(ui);
@@ -112,6 +112,14 @@ private Q_SLOTS:
             QVERIFY(m_backend.requestsTo(registerPath()).isEmpty());
             QTest::keyClick(&ui.view->window, Qt::Key_Return);
         }
+        QVERIFY(!ui.item(fields.last() + QStringLiteral("-input"))->hasActiveFocus());
+        QTest::qWait(50);
+        QVERIFY(m_backend.requestsTo(registerPath()).isEmpty());
+        QQuickItem* submit = ui.item(QStringLiteral("register-submit"));
+        for (int tabs = 0; tabs < 6 && !submit->hasActiveFocus(); ++tabs)
+            QTest::keyClick(&ui.view->window, Qt::Key_Tab);
+        QVERIFY(submit->hasActiveFocus());
+        QTest::keyClick(&ui.view->window, Qt::Key_Return);
         QTRY_VERIFY(toasts.contains(ToastType::success, QStringLiteral("Registration successful")));
         const QList<RecordedRequest> sent = m_backend.requestsTo(registerPath());
         QCOMPARE(sent.size(), 1);

@@ -103,8 +103,9 @@ PageBackground {
         AuthTextField {
             id: confirmField
             objectName: "forgot-confirm"
+            // Enter here leads to the button; the form is sent only by the button itself.
             inputAction: "done"
-            onSubmitted: root.form.submit()
+            onSubmitted: confirmButton.forceActiveFocus()
             width: parent.width
             hint: Texts.text("forgotHintConfirmPassword")
             label: Texts.text("forgotLabelConfirmPassword")
@@ -122,6 +123,7 @@ PageBackground {
         }
         Item { width: 1; height: 22 }
         AuthPrimaryButton {
+            id: confirmButton
             objectName: "forgot-submit"
             width: parent.width
             label: Texts.text("forgotConfirm")

@@ -113,8 +113,8 @@ PageBackground {
         AuthTextField {
             id: inviteField
             objectName: "register-invite"
-            inputAction: "done"
-            onSubmitted: root.form.submit()
+            // Enter moves on to the controls below; the form is sent only by its button.
+            inputAction: "next"
             width: parent.width
             hint: Texts.text("registerHintInviteCode")
             label: Texts.text("registerLabelInviteCode")
