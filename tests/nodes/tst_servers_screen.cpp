@@ -21,6 +21,7 @@
 #include "ui/QuickTestSupport.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -418,9 +419,20 @@ private Q_SLOTS:
         click(item(QStringLiteral("servers-back")));
         QTRY_VERIFY(m_closed);
         QTRY_VERIFY(!servers);
-        // The measurements under way end on their own; no new node is started.
-        QTRY_COMPARE_WITH_TIMEOUT(m_servers->http->inFlight.load(), 0, 8000);
-        const int probes = m_servers->http->probes;
+        // The measurements under way end on their own; no new node is started. A node's
+        // five probes follow one another, so none in flight for a moment is not yet the end:
+        // the pass has ended once no probe came for 300 ms.
+        QElapsedTimer limit;
+        limit.start();
+        int probes = m_servers->http->probes;
+        for (;;) {
+            QTest::qWait(300);
+            const int now = m_servers->http->probes;
+            if (now == probes && m_servers->http->inFlight.load() == 0)
+                break;
+            probes = now;
+            QVERIFY2(limit.elapsed() < 8000, "the measurements did not end");
+        }
         QTest::qWait(700);
         QCOMPARE(m_servers->http->probes.load(), probes);
     }
