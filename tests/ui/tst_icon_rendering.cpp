@@ -88,6 +88,7 @@ private Q_SLOTS:
     void iconsSmoothAtTheDeviceSize_data();
     void iconsSmoothAtTheDeviceSize();
     void vectorIconRedrawnWhenAnAncestorScales();
+    void busyArcTurnsClockwise();
     void hugePictureDrawnAtABoundedSize();
 
 private:
@@ -218,6 +219,63 @@ void TestIconRendering::vectorIconRedrawnWhenAnAncestorScales() {
                      qPrintable(QStringLiteral("%1 device pixels wide at scale %2")
                                     .arg(picturePixels(picture).width())
                                     .arg(scale)));
+    }
+}
+
+// The busy arc starts at its angle and runs clockwise from there, and a running
+// spinner draws a new arc for the coming frames.
+void TestIconRendering::busyArcTurnsClockwise() {
+    QuickView quick(200, 160);
+    QVERIFY(quick.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Rectangle {
+            color: "white"
+            Spinner { objectName: "icon"; x: 21; y: 21; width: 36; height: 36; color: "black"; running: false }
+        })"));
+    QVERIFY(QTest::qWaitForWindowExposed(&quick.window));
+    QQuickItem* spinner = quick.item(QStringLiteral("icon"));
+    QQuickItem* arc = pictureItemIn(spinner);
+    QVERIFY(arc);
+    const QRgb ground = qRgb(255, 255, 255);
+    const auto grabArea = [&] {
+        const QImage grab = quick.window.grabWindow();
+        return grab.copy(deviceRectOf(spinner, grab));
+    };
+    // Which half of the box the ink lies in for an arc of 101 degrees (the one at
+    // rest) from each start, clockwise from three o'clock; the round end of the
+    // 4-wide stroke may reach 2 logical pixels past the middle.
+    struct Case {
+        qreal start;
+        QRectF half; // in logical pixels of the 36 x 36 box
+    };
+    const Case cases[] = {{-90, QRectF(16, 0, 20, 36)},
+                          {0, QRectF(0, 16, 36, 20)},
+                          {90, QRectF(0, 0, 20, 36)},
+                          {180, QRectF(0, 0, 36, 20)}};
+    for (const Case& c : cases) {
+        arc->setProperty("startAngle", c.start);
+        QTest::qWait(100);
+        const QImage area = grabArea();
+        const QRect ink = inkBounds(area, area.rect(), ground);
+        QVERIFY(!ink.isEmpty());
+        const QRectF allowed(c.half.topLeft() * m_scale, c.half.size() * m_scale);
+        QVERIFY2(allowed.adjusted(-1, -1, 1, 1).contains(QRectF(ink)),
+                 qPrintable(QStringLiteral("from %1 degrees the ink is at %2,%3 %4 x %5 device pixels")
+                                .arg(c.start)
+                                .arg(ink.x())
+                                .arg(ink.y())
+                                .arg(ink.width())
+                                .arg(ink.height())));
+    }
+
+    spinner->setProperty("running", true);
+    QImage previous = grabArea();
+    for (int frame = 0; frame < 3; ++frame) {
+        QTest::qWait(150);
+        const QImage next = grabArea();
+        QVERIFY2(next != previous, "the running spinner stood still");
+        previous = next;
     }
 }
 

@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Shapes
+import Quolva.Ui
 
-// An indeterminate circular progress indicator: a turning arc.
+// An indeterminate circular progress indicator: a turning arc that grows and shrinks.
 Item {
     id: root
     property color color: "#D41835"
@@ -11,45 +11,31 @@ Item {
     implicitWidth: 36
     implicitHeight: 36
 
-    Shape {
+    BusyArc {
         id: arc
+        // How far the arc has turned, in degrees.
+        property real turn: 0
+        // The growing part of the arc, from 0.05 to 0.75.
+        property real sweep: 0.3
+
         anchors.fill: parent
-        antialiasing: true
-        // The OpenGL renderer draws a Shape without antialiasing: multisample it in a
-        // layer (the layer follows the device pixel ratio).
-        layer.enabled: true
-        layer.samples: 4
-        layer.smooth: true
-        ShapePath {
-            strokeColor: root.color
-            fillColor: "transparent"
-            strokeWidth: root.strokeWidth
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: root.width / 2
-                centerY: root.height / 2
-                radiusX: (root.width - root.strokeWidth) / 2
-                radiusY: (root.height - root.strokeWidth) / 2
-                startAngle: -90
-                sweepAngle: 270 * sweep.value + 20
-            }
-        }
-        RotationAnimator on rotation {
+        color: root.color
+        strokeWidth: root.strokeWidth
+        startAngle: turn - 90
+        sweepAngle: 270 * sweep + 20
+
+        NumberAnimation on turn {
             from: 0
             to: 360
             duration: 1300
             loops: Animation.Infinite
             running: root.running
         }
-    }
-    QtObject {
-        id: sweep
-        property real value: 0.3
-    }
-    SequentialAnimation {
-        running: root.running
-        loops: Animation.Infinite
-        NumberAnimation { target: sweep; property: "value"; from: 0.05; to: 0.75; duration: 700; easing.type: Easing.InOutQuad }
-        NumberAnimation { target: sweep; property: "value"; from: 0.75; to: 0.05; duration: 700; easing.type: Easing.InOutQuad }
+        SequentialAnimation on sweep {
+            running: root.running
+            loops: Animation.Infinite
+            NumberAnimation { from: 0.05; to: 0.75; duration: 700; easing.type: Easing.InOutQuad }
+            NumberAnimation { from: 0.75; to: 0.05; duration: 700; easing.type: Easing.InOutQuad }
+        }
     }
 }
