@@ -23,19 +23,20 @@ Item {
         strokeWidth: root.strokeWidth
         startAngle: turn - 90
         sweepAngle: 270 * sweep + 20
-
-        NumberAnimation on turn {
-            from: 0
-            to: 360
-            duration: 1300
-            loops: Animation.Infinite
-            running: root.running
-        }
-        SequentialAnimation on sweep {
-            running: root.running
-            loops: Animation.Infinite
-            NumberAnimation { from: 0.05; to: 0.75; duration: 700; easing.type: Easing.InOutQuad }
-            NumberAnimation { from: 0.75; to: 0.05; duration: 700; easing.type: Easing.InOutQuad }
-        }
+    }
+    NumberAnimation {
+        target: arc
+        property: "turn"
+        from: 0
+        to: 360
+        duration: 1300
+        loops: Animation.Infinite
+        running: root.running
+    }
+    SequentialAnimation {
+        running: root.running
+        loops: Animation.Infinite
+        NumberAnimation { target: arc; property: "sweep"; from: 0.05; to: 0.75; duration: 700; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: arc; property: "sweep"; from: 0.75; to: 0.05; duration: 700; easing.type: Easing.InOutQuad }
     }
 }
