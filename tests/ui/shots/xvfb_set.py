@@ -129,8 +129,10 @@ def run_jobs(args, tool, out, jobs):
                 with lock:
                     failed.append((log, code))
 
-    displays = [Display() for _ in range(max(1, args.displays))]
+    displays = []
     try:
+        for _ in range(max(1, args.displays)):
+            displays.append(Display())
         threads = [threading.Thread(target=worker, args=(display,)) for display in displays]
         for thread in threads:
             thread.start()
