@@ -44,9 +44,9 @@ struct DashboardServices {
     // Lets the app exit after the exit listener has stopped the connection.
     std::function<void()> quitApp;
 
-    // The pages of other areas, when their modules are linked: the servers screen
+    // The pages of other areas, which the app registers: the servers screen
     // (initialIndex, balanceMode; closed with the chosen index) and the plan purchase
-    // sheet. An empty URL opens a page that names what is missing.
+    // sheet. An empty URL logs a critical error and opens the unknown-error message.
     QUrl serverListScreen;
     QUrl planPurchaseSheet;
 
