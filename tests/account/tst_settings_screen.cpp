@@ -16,6 +16,8 @@
 #include "support/ReadOnlyFolder.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QStyleHints>
 
 using namespace quolva;
 using namespace quolva::test;
@@ -226,6 +228,23 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(dns.dump()), QString::fromStdString(dnsSectionForPreset(2).dump()));
         QVERIFY(dnsSectionForPreset(2) != dnsSectionForPreset(0));
         QVERIFY(QCoro::waitFor(store()->remove(key(prefs::kDnsCustom))));
+    }
+
+    // The second click of a double click on a row lands on the barrier of the dialog the
+    // first one opened; the dialog stays, and a later tap on the barrier still closes it.
+    void aDoubleClickedRowKeepsItsDialogOpen() {
+        QVERIFY(openScreen());
+        for (const char* row : {"settings-dns", "settings-logout", "settings-support"}) {
+            QQuickItem* target = m_ui->item(QString::fromLatin1(row));
+            QVERIFY2(target, row);
+            const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            QTest::mouseDClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            waitDialog(true);
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+            QCOMPARE(Navigator::instance()->modalCount(), 1);
+            QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            waitDialog(false);
+        }
     }
 
     void themeAndLanguageChangeTheApp() {

@@ -19,6 +19,7 @@
 
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QStyleHints>
 
 using namespace quolva;
 using namespace quolva::testing;
@@ -661,7 +662,8 @@ void TestSharedViews::modalPagesCloseByButtonAndBarrier() {
     // A tap on the barrier closes a modal page with no value.
     auto dismissed = nav->showModalPage(QUrl(QStringLiteral("qrc:/Quolva/Ui/MessagePage.qml")),
                                         {{QStringLiteral("title"), QStringLiteral("t")}});
-    QTest::qWait(300);
+    // A press within the double-click interval after opening belongs to the opening double click.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
     QQuickItem* barrier = view.item("modal-barrier");
     QVERIFY(barrier);
     QTest::mouseClick(&view.window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));

@@ -9,7 +9,9 @@ import Quolva.Ui
 // tap on the barrier or its Close, unless the page takes the key itself. On close
 // the focus goes back to where it was before the modal opened.
 // A tap on the barrier (and Escape) closes the page unless the page sets
-// `barrierDismissible` false.
+// `barrierDismissible` false. A press within the double-click interval after
+// the modal opened is the second half of the double click that opened it, and
+// does not close it.
 Item {
     id: root
     anchors.fill: parent
@@ -37,6 +39,7 @@ Item {
             frame.barrierOpacity = Qt.binding(() => page.barrierOpacity)
         if (page.barrierDismissible !== undefined)
             frame.barrierDismissible = page.barrierDismissible
+        frame.openedAt = Date.now()
         frame.progress = 1
         frame.forceActiveFocus()
         if (page.firstFocus)
@@ -63,6 +66,7 @@ Item {
             readonly property alias holder: holder
             property real barrierOpacity: 0.35
             property bool barrierDismissible: true
+            property real openedAt: 0
             anchors.fill: parent
 
             function close() {
@@ -102,9 +106,12 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: Texts.text("close")
                 MouseArea {
+                    property bool pressFromOpening: false
                     anchors.fill: parent
                     enabled: !frame.closing
-                    onClicked: if (frame.barrierDismissible) Navigator.modalDismissed(frame)
+                    onPressed: pressFromOpening = Date.now() - frame.openedAt
+                                                  < Qt.styleHints.mouseDoubleClickInterval
+                    onClicked: if (frame.barrierDismissible && !pressFromOpening) Navigator.modalDismissed(frame)
                 }
             }
             Item {
