@@ -18,6 +18,7 @@
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QStyleHints>
 
 using namespace quolva;
 using namespace quolva::test;
@@ -366,6 +367,8 @@ private Q_SLOTS:
         m_ui->tap(QStringLiteral("devices-remove-cancel"));
         waitModalGone();
         askToRemove(1);
+        // Not the second half of the double click that opened the dialog.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         waitModalGone();
         askToRemove(1);

@@ -231,18 +231,21 @@ private Q_SLOTS:
     }
 
     // The second click of a double click on a row lands on the barrier of the dialog the
-    // first one opened; the dialog stays, and a later tap on the barrier still closes it.
+    // first one opened (beside the dialog in a wide window); the dialog stays, and a later
+    // tap on the barrier still closes it.
     void aDoubleClickedRowKeepsItsDialogOpen() {
-        QVERIFY(openScreen());
+        QVERIFY(openScreen(1400, 2600));
         for (const char* row : {"settings-dns", "settings-logout", "settings-support"}) {
             QQuickItem* target = m_ui->item(QString::fromLatin1(row));
             QVERIFY2(target, row);
-            const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-            QTest::mouseDClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+            const QPoint start = target->mapToScene(QPointF(24, target->height() / 2)).toPoint();
+            // Two clicks at once, as a double click's presses come: the first opens the dialog.
+            for (int press = 0; press < 2; ++press)
+                QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, start);
             waitDialog(true);
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
             QCOMPARE(Navigator::instance()->modalCount(), 1);
-            QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, start);
             waitDialog(false);
         }
     }
