@@ -144,6 +144,8 @@ void BoxShadow::changed() {
 void BoxShadow::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change == ItemParentHasChanged)
         followParent();
+    else if (change == ItemVisibleHasChanged)
+        update();
     QQuickItem::itemChange(change, data);
 }
 
@@ -212,7 +214,8 @@ QImage BoxShadow::colouredShadow(QSizeF box, qreal scale) const {
 QSGNode* BoxShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = static_cast<ShadowNode*>(old);
     QQuickItem* p = parentItem();
-    if (!p || m_color.alpha() == 0 || p->width() <= 0 || p->height() <= 0) {
+    // A hidden shadow draws nothing and makes no picture (a hidden card's may be tall).
+    if (!p || !isVisible() || m_color.alpha() == 0 || p->width() <= 0 || p->height() <= 0) {
         delete node;
         return nullptr;
     }

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void modalPagesCloseByButtonAndBarrier();
     void escapeClosesTheTopModal();
     void modalBarrierTakesThePagesOpacity();
+    void hiddenShadowsMakeNoPicture();
     void shadowsOfOneLookShareOnePicture();
 };
 
@@ -759,6 +760,33 @@ void TestSharedViews::modalBarrierTakesThePagesOpacity() {
     dimmed->setProperty("barrierOpacity", 0.6);
     QCOMPARE(qRound(barrierAlpha() * 100), 60);
     nav->resetForTesting();
+}
+
+// A hidden shadow makes no picture (a hidden one under a very tall card cost seconds),
+// and makes it once it is shown.
+void TestSharedViews::hiddenShadowsMakeNoPicture() {
+    QuickView view;
+    QQuickItem* root = view.load(R"(
+        import QtQuick
+        import Quolva.Ui
+        Rectangle {
+            color: "white"
+            Rectangle {
+                x: 40; y: 40; width: 200; height: 80
+                Shadows {
+                    objectName: "test-shadows"
+                    visible: false
+                    shadows: [{ color: Qt.rgba(0, 0, 0, 0.5), dx: 0, dy: 12, blur: 24, spread: 0 }]
+                }
+            }
+        })");
+    QVERIFY(root);
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    view.window.grabWindow();
+    QCOMPARE(BoxShadow::sharedTextureCount(), 0);
+    view.item(QStringLiteral("test-shadows"))->setVisible(true);
+    view.window.grabWindow();
+    QTRY_COMPARE(BoxShadow::sharedTextureCount(), 1);
 }
 
 void TestSharedViews::shadowsOfOneLookShareOnePicture() {
