@@ -47,6 +47,16 @@ private:
         ui.waitModalShown(QStringLiteral("forgot-screen"));
     }
 
+    // The reset screen with the account's e-mail sent a code and the code typed in.
+    void openResetWithItsCode(AuthUi& ui) {
+        openReset(ui);
+        const QString email = m_backend.account().email;
+        ui.type(QStringLiteral("forgot-email"), email);
+        ui.tap(QStringLiteral("forgot-send"));
+        QTRY_COMPARE(m_answers->codeFor(email), AccountAnswers::issuedCode());
+        ui.type(QStringLiteral("forgot-code"), AccountAnswers::issuedCode());
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         AuthUi::setUpProgram(m_backend);
@@ -202,12 +212,8 @@ private Q_SLOTS:
         setSubscriptionFetcher(&finishAtOnce);
         ToastLog toasts;
         AuthUi ui;
-        openReset(ui);
+        openResetWithItsCode(ui);
         const QString email = m_backend.account().email;
-        ui.type(QStringLiteral("forgot-email"), email);
-        ui.tap(QStringLiteral("forgot-send"));
-        QTRY_COMPARE(m_answers->codeFor(email), AccountAnswers::issuedCode());
-        ui.type(QStringLiteral("forgot-code"), AccountAnswers::issuedCode());
         ui.type(QStringLiteral("forgot-password"), QStringLiteral(" fresh1 "));
         ui.type(QStringLiteral("forgot-confirm"), QStringLiteral(" fresh1 "));
         ui.tap(QStringLiteral("forgot-submit"));
@@ -240,12 +246,7 @@ private Q_SLOTS:
     void enterLeadsToTheButtonThatConfirms() {
         ToastLog toasts;
         AuthUi ui;
-        openReset(ui);
-        const QString email = m_backend.account().email;
-        ui.type(QStringLiteral("forgot-email"), email);
-        ui.tap(QStringLiteral("forgot-send"));
-        QTRY_COMPARE(m_answers->codeFor(email), AccountAnswers::issuedCode());
-        ui.type(QStringLiteral("forgot-code"), AccountAnswers::issuedCode());
+        openResetWithItsCode(ui);
         QTest::keyClick(&ui.view->window, Qt::Key_Return);
         QVERIFY(ui.item(QStringLiteral("forgot-password-input"))->hasActiveFocus());
         ui.typeKeys(QStringLiteral("fresh2"));
