@@ -107,10 +107,12 @@ Item {
                 Accessible.name: Texts.text("close")
                 MouseArea {
                     property bool pressFromOpening: false
+                    // The linter knows Qt.styleHints only as a QObject.
+                    readonly property var styleHints: Qt.styleHints
                     anchors.fill: parent
                     enabled: !frame.closing
                     onPressed: pressFromOpening = Date.now() - frame.openedAt
-                                                  < Qt.styleHints.mouseDoubleClickInterval
+                                                  < styleHints.mouseDoubleClickInterval
                     onClicked: if (frame.barrierDismissible && !pressFromOpening) Navigator.modalDismissed(frame)
                 }
             }
