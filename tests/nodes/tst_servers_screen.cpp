@@ -86,10 +86,7 @@ private:
     int m_selectedCalls = 0;
 
     QQuickItem* item(const QString& name) const { return m_view->item(name); }
-    QString textOf(const QString& name) const {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
+    QString textOf(const QString& name) const { return m_view->textOf(name); }
     ServersModel* model() const {
         QQuickItem* screen = item(QStringLiteral("servers-screen"));
         return screen ? screen->property("model").value<ServersModel*>() : nullptr;

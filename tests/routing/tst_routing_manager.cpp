@@ -53,10 +53,7 @@ class RoutingManagerTest : public QObject {
     std::unique_ptr<QuickView> m_view;
 
     QQuickItem* item(const QString& name) const { return m_view->item(name); }
-    QString textOf(const QString& name) const {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
+    QString textOf(const QString& name) const { return m_view->textOf(name); }
     bool shown(const QString& name) const { return isShown(item(name)); }
     void tap(const QString& name) {
         QQuickItem* target = item(name);

@@ -107,6 +107,11 @@ public:
     }
 
     QQuickItem* item(const QString& name) const { return findItem(root, name); }
+    // The item's text, or a marker naming the item that is missing.
+    QString textOf(const QString& name) const {
+        QQuickItem* found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
+    }
 
     QQmlEngine engine;
     QQuickWindow window;

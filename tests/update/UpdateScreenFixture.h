@@ -84,10 +84,7 @@ public:
     }
 
     QQuickItem* item(const QString& name) const { return view->item(name); }
-    QString textOf(const QString& name) const {
-        QQuickItem* found = item(name);
-        return found ? found->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-    }
+    QString textOf(const QString& name) const { return view->textOf(name); }
     bool shown(const QString& name) const { return isShown(item(name)); }
     QString labelOf(const QString& button) const {
         QQuickItem* found = item(button);
