@@ -7,9 +7,11 @@ document (a SOCKS inbound, a direct outbound) and reads the process's peak
 (VmHWM) and resident (VmRSS) memory a moment later. The document's routing names
 no list, one list alone (geoip:private, geoip:cn, geoip:us, the site list
 geosite:category-ads-all) or all of them together. The cases run interleaved; the
-medians and each case's difference to the start without lists are printed.
+medians and each case's difference to the start without lists are printed. With
+more than one --build, the builds' libraries run interleaved too, and each build's
+differences are also given as a ratio of the first build's.
 
-    python3 bench/core_start_memory.py [--build build] [--runs 7] [--case NAME ...]
+    python3 bench/core_start_memory.py [--build build ...] [--runs 7] [--case NAME ...]
 """
 import argparse
 import ctypes
@@ -80,31 +82,43 @@ def child(bin_dir, lists):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
-    parser.add_argument("--build", default=os.path.join(here, "..", "build"))
+    parser.add_argument("--build", action="append",
+                        help="a build folder (its bin/lib/libcore.so and bin/share); default: build")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--case", action="append", choices=list(CASES),
                         help="a case to run besides the start without lists (default: every case)")
     parser.add_argument("--child", choices=list(CASES))
     args = parser.parse_args()
-    bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
+    builds = args.build or [os.path.join(here, "..", "build")]
     if args.child:
-        child(bin_dir, CASES[args.child])
+        child(os.path.abspath(os.path.join(builds[0], "bin")), CASES[args.child])
         return
     cases = ["no lists"] + [name for name in (args.case or CASES) if name != "no lists"]
-    results = {name: [] for name in cases}
+    results = {(build, name): [] for build in builds for name in cases}
     for _ in range(args.runs):
         for name in cases:
-            out = subprocess.run([sys.executable, __file__, "--build", args.build, "--child", name],
-                                 check=True, capture_output=True, text=True).stdout
-            results[name].append(json.loads(out.strip().splitlines()[-1]))
-    print(f"StartCore, medians of {args.runs} runs (MiB)")
-    print(f"{'case':<26}{'peak':>8}{'resident':>10}{'peak +':>9}{'resident +':>12}")
-    base = None
-    for name, runs in results.items():
-        peak = statistics.median(r["peak"] for r in runs) / 1024
-        resident = statistics.median(r["resident"] for r in runs) / 1024
-        base = base or (peak, resident)
-        print(f"{name:<26}{peak:>8.1f}{resident:>10.1f}{peak - base[0]:>+9.1f}{resident - base[1]:>+12.1f}")
+            for build in builds:
+                out = subprocess.run([sys.executable, __file__, "--build", build, "--child", name],
+                                     check=True, capture_output=True, text=True).stdout
+                results[(build, name)].append(json.loads(out.strip().splitlines()[-1]))
+    extra = {}
+    for build in builds:
+        print(f"{build}: StartCore, medians of {args.runs} runs (MiB)")
+        print(f"{'case':<26}{'peak':>8}{'resident':>10}{'peak +':>9}{'resident +':>12}")
+        base = None
+        for name in cases:
+            runs = results[(build, name)]
+            peak = statistics.median(r["peak"] for r in runs) / 1024
+            resident = statistics.median(r["resident"] for r in runs) / 1024
+            base = base or (peak, resident)
+            extra[(build, name)] = (peak - base[0], resident - base[1])
+            print(f"{name:<26}{peak:>8.1f}{resident:>10.1f}{peak - base[0]:>+9.1f}{resident - base[1]:>+12.1f}")
+    for build in builds[1:]:
+        print(f"{build} against {builds[0]}: extra over no lists, ratio (peak / resident)")
+        for name in cases[1:]:
+            ratios = [f"{new / old:.2f}" if old > 0.05 else "-"
+                      for new, old in zip(extra[(build, name)], extra[(builds[0], name)])]
+            print(f"{name:<26}{ratios[0]:>8}{ratios[1]:>10}")
 
 
 if __name__ == "__main__":

@@ -84,7 +84,7 @@ func ensureAddressMatcher(path, name string, span [2]int64) error {
 	if !matcherLayoutFits {
 		return errors.New("the router's address matcher has an unknown layout")
 	}
-	m, region, err := readAddressMatcher(path, span)
+	m, region, dropped, err := readAddressMatcher(path, span, sixToFourLookupFits)
 	if err != nil {
 		return err
 	}
@@ -99,6 +99,9 @@ func ensureAddressMatcher(path, name string, span [2]int64) error {
 	slot := (*addressMatcher)(unsafe.Pointer(cached))
 	if len(slot.ip4) == 0 && len(slot.ip6) == 0 {
 		*slot = *m
+		if dropped {
+			markWithoutSixToFour(cached)
+		}
 	} else {
 		releaseRegion(region)
 	}
@@ -106,43 +109,84 @@ func ensureAddressMatcher(path, name string, span [2]int64) error {
 	return nil
 }
 
+// rangeCounts counts a list's ranges: IPv4, IPv6, and among the IPv6 ones those
+// that are the 6to4 image of an IPv4 range.
+type rangeCounts struct {
+	v4, v6, images int
+}
+
+// readRanges calls add with each range of the list it reads.
+type readRanges func(add func(ip []byte, prefix uint8)) error
+
 // readAddressMatcher reads one GeoIP entry (its field header at span[0], span[1]
 // bytes in all) into a matcher: a first pass counts the ranges so that the arrays
-// are allocated once at their size, a second fills them. The arrays lie in region.
-func readAddressMatcher(path string, span [2]int64) (m *addressMatcher, region []byte, err error) {
+// are allocated once at their size, a second fills them. With withoutImage, the
+// list's 6to4 ranges are left out if they are exactly the image of its IPv4
+// ranges (a third pass checks that), and dropped tells whether they were. The
+// arrays lie in region.
+func readAddressMatcher(path string, span [2]int64, withoutImage bool) (m *addressMatcher, region []byte, dropped bool, err error) {
 	f, err := os.Open(path)
+	if err != nil {
+		return nil, nil, false, err
+	}
+	defer f.Close()
+	buffer := bufio.NewReaderSize(nil, 16<<10)
+	read := func(add func(ip []byte, prefix uint8)) error {
+		return eachRange(buffer, io.NewSectionReader(f, span[0], span[1]), add)
+	}
+	var n rangeCounts
+	err = read(func(ip []byte, prefix uint8) {
+		if len(ip) == 4 {
+			n.v4++
+			return
+		}
+		n.v6++
+		if _, _, ok := sixToFourImage(ip, prefix); ok {
+			n.images++
+		}
+	})
+	if err != nil {
+		return nil, nil, false, err
+	}
+	if withoutImage && n.images > 0 {
+		if m, region, err = fillMatcher(read, n, true); err != nil {
+			return nil, nil, false, err
+		}
+		if holdsExactImage(read, m) {
+			return m, region, true, nil
+		}
+		releaseRegion(region)
+	}
+	m, region, err = fillMatcher(read, n, false)
+	return m, region, false, err
+}
+
+// fillMatcher reads the ranges counted in n into a new matcher, without the 6to4
+// image ranges if withoutImage.
+func fillMatcher(read readRanges, n rangeCounts, withoutImage bool) (*addressMatcher, []byte, error) {
+	v6 := n.v6
+	if withoutImage {
+		v6 -= n.images
+	}
+	m, region, err := newAddressMatcher(n.v4, v6)
 	if err != nil {
 		return nil, nil, err
 	}
-	defer f.Close()
-	var v4, v6 int
-	count := func(ip []byte, _ uint8) {
-		if len(ip) == 4 {
-			v4++
-		} else {
-			v6++
-		}
-	}
-	buffer := bufio.NewReaderSize(nil, 16<<10)
-	if err := eachRange(buffer, io.NewSectionReader(f, span[0], span[1]), count); err != nil {
-		return nil, nil, err
-	}
-	if m, region, err = newAddressMatcher(v4, v6); err != nil {
-		return nil, nil, err
-	}
-	add := func(ip []byte, prefix uint8) {
+	err = read(func(ip []byte, prefix uint8) {
 		if len(ip) == 4 {
 			m.ip4 = append(m.ip4, start4(binary.BigEndian.Uint32(ip), prefix))
 			m.prefix4 = append(m.prefix4, prefix)
-		} else {
-			m.ip6 = append(m.ip6, start6(ipv6{binary.BigEndian.Uint64(ip), binary.BigEndian.Uint64(ip[8:])}, prefix))
-			m.prefix6 = append(m.prefix6, prefix)
+			return
 		}
-	}
-	err = eachRange(buffer, io.NewSectionReader(f, span[0], span[1]), add)
-	// A second read that differs from the first (the file changed meanwhile) grows
-	// an array past its count, onto the heap.
-	if err == nil && (len(m.ip4) != v4 || len(m.ip6) != v6) {
+		if _, _, image := sixToFourImage(ip, prefix); image && withoutImage {
+			return
+		}
+		m.ip6 = append(m.ip6, start6(ipv6{binary.BigEndian.Uint64(ip), binary.BigEndian.Uint64(ip[8:])}, prefix))
+		m.prefix6 = append(m.prefix6, prefix)
+	})
+	// A read that differs from the count (the file changed meanwhile) grows an
+	// array past its size, onto the heap.
+	if err == nil && (len(m.ip4) != n.v4 || len(m.ip6) != v6) {
 		err = errors.New("the address file changed while it was read")
 	}
 	if err != nil {
@@ -152,6 +196,47 @@ func readAddressMatcher(path string, span [2]int64) (m *addressMatcher, region [
 	m.ip4, m.prefix4 = disjointRanges(m.ip4, m.prefix4, less4, start4)
 	m.ip6, m.prefix6 = disjointRanges(m.ip6, m.prefix6, less6, start6)
 	return m, region, nil
+}
+
+// sixToFourImage gives the IPv4 range (start and prefix length) whose 6to4 image
+// the IPv6 range ip/prefix is.
+func sixToFourImage(ip []byte, prefix uint8) (uint32, uint8, bool) {
+	if len(ip) != 16 || ip[0] != 0x20 || ip[1] != 0x02 || prefix < 16 || prefix > 48 {
+		return 0, 0, false
+	}
+	return start4(binary.BigEndian.Uint32(ip[2:6]), prefix-16), prefix - 16, true
+}
+
+// holdsExactImage tells whether the 6to4 image ranges that read gives cover the
+// IPv4 ranges of m exactly: each lies inside one of those, and each of those has
+// its image among them. Then a 6to4 address lies in the image ranges if and only
+// if its IPv4 address lies in m.
+func holdsExactImage(read readRanges, m *addressMatcher) bool {
+	imaged := make([]uint64, (len(m.ip4)+63)/64)
+	inside := true
+	err := read(func(ip []byte, prefix uint8) {
+		v4, bits, ok := sixToFourImage(ip, prefix)
+		if !ok {
+			return
+		}
+		// The ranges are disjoint: only the last one starting at or below v4 can
+		// hold it.
+		i := sort.Search(len(m.ip4), func(i int) bool { return m.ip4[i] > v4 }) - 1
+		if i < 0 || m.prefix4[i] > bits || start4(v4, m.prefix4[i]) != m.ip4[i] {
+			inside = false
+		} else if m.prefix4[i] == bits {
+			imaged[i/64] |= 1 << (i % 64)
+		}
+	})
+	if err != nil || !inside {
+		return false
+	}
+	for i := range m.ip4 {
+		if imaged[i/64]&(1<<(i%64)) == 0 {
+			return false
+		}
+	}
+	return true
 }
 
 // newAddressMatcher gives a matcher with room for v4 and v6 ranges. Its arrays lie

@@ -65,6 +65,43 @@ func addressAround(ip net.IP, delta int64) net.IP {
 	return out
 }
 
+func parseNetworks(t *testing.T, cidrs []string) []*net.IPNet {
+	t.Helper()
+	var networks []*net.IPNet
+	for _, text := range cidrs {
+		_, network, err := net.ParseCIDR(text)
+		if err != nil {
+			t.Fatal(err)
+		}
+		networks = append(networks, network)
+	}
+	return networks
+}
+
+func inside(networks []*net.IPNet, ip net.IP) bool {
+	for _, n := range networks {
+		if n.Contains(ip) {
+			return true
+		}
+	}
+	return false
+}
+
+// edgeProbes gives every range's first and last address, the ones just beyond
+// them and the one after the first, then extra.
+func edgeProbes(networks []*net.IPNet, extra ...net.IP) []net.IP {
+	var probes []net.IP
+	for _, n := range networks {
+		first := n.IP
+		last := make(net.IP, len(first))
+		for i := range first {
+			last[i] = first[i] | ^n.Mask[i]
+		}
+		probes = append(probes, first, last, addressAround(first, -1), addressAround(last, 1), addressAround(first, 1))
+	}
+	return append(probes, extra...)
+}
+
 func TestAddressMatcherMatchesItsRanges(t *testing.T) {
 	if !matcherLayoutFits {
 		t.Fatal("the router's matcher is not laid out as addressMatcher; every list takes the slow way")
@@ -82,39 +119,17 @@ func TestAddressMatcherMatchesItsRanges(t *testing.T) {
 	if err != nil {
 		t.Fatal(err)
 	}
-	m, region, err := readAddressMatcher(path, idx.entries["XX"])
+	m, region, _, err := readAddressMatcher(path, idx.entries["XX"], false)
 	if err != nil {
 		t.Fatal(err)
 	}
 	defer releaseRegion(region)
 	matcher := (*router.GeoIPMatcher)(unsafe.Pointer(m))
 
-	var networks []*net.IPNet
-	for _, text := range cidrs {
-		_, network, _ := net.ParseCIDR(text)
-		networks = append(networks, network)
-	}
-	inside := func(ip net.IP) bool {
-		for _, n := range networks {
-			if n.Contains(ip) {
-				return true
-			}
-		}
-		return false
-	}
-	// Every range's first and last address and the ones just beyond, plus a few
-	// that lie in no range.
-	probes := []net.IP{net.ParseIP("8.8.8.8").To4(), net.ParseIP("2606:4700::1111"), net.ParseIP("::")}
-	for _, n := range networks {
-		first := n.IP
-		last := make(net.IP, len(first))
-		for i := range first {
-			last[i] = first[i] | ^n.Mask[i]
-		}
-		probes = append(probes, first, last, addressAround(first, -1), addressAround(last, 1), addressAround(first, 1))
-	}
+	networks := parseNetworks(t, cidrs)
+	probes := edgeProbes(networks, net.ParseIP("8.8.8.8").To4(), net.ParseIP("2606:4700::1111"), net.ParseIP("::"))
 	for _, ip := range probes {
-		if got, want := matcher.Match(v2net.IP(ip)), inside(ip); got != want {
+		if got, want := matcher.Match(v2net.IP(ip)), inside(networks, ip); got != want {
 			t.Errorf("%v: matched %v, want %v", ip, got, want)
 		}
 	}
@@ -197,6 +212,108 @@ func TestRouterRoutesByNamedAddressLists(t *testing.T) {
 	}
 }
 
+// sixToFour gives a 6to4 address of ip (4 bytes), in a subnet and with a host of
+// its own.
+func sixToFour(ip net.IP) net.IP {
+	out := make(net.IP, 16)
+	out[0], out[1] = 0x20, 0x02
+	copy(out[2:6], ip)
+	out[7], out[15] = 0x2a, 0x01
+	return out
+}
+
+func TestSixToFourAddressesMatchTheirIPv4Ranges(t *testing.T) {
+	if !sixToFourLookupFits {
+		t.Fatal("the router is not laid out as the 6to4 lookup expects; lists keep their 6to4 image")
+	}
+	// IPv4 ranges (nested, with host bits set) and their 6to4 image, as the
+	// address file holds them, plus IPv6 ranges of the list's own, one of them
+	// inside 2002::/16 but longer than an image.
+	v4 := []string{"11.0.0.0/8", "11.1.0.0/16", "203.0.113.77/24", "1.2.3.4/32", "100.64.0.0/10"}
+	image := []string{"2002:b00::/24", "2002:b01::/32", "2002:cb00:714d::/40", "2002:102:304::/48", "2002:6440::/26"}
+	own := []string{"2a01::/32", "2002:ffff:ffff:1::/64", "fd00::/8"}
+	join := func(parts ...[]string) []string {
+		var out []string
+		for _, p := range parts {
+			out = append(out, p...)
+		}
+		return out
+	}
+	cases := []struct {
+		name    string
+		cidrs   []string
+		dropped bool // the image is left out of the matcher
+	}{
+		{"exact", join(v4, image, own), true},
+		{"image first", join(own, image, v4), true},
+		{"image of the outer range only", join(v4, image[:1], image[2:], own), true},
+		{"no IPv6 of its own", join(v4, image), true},
+		{"an IPv4 range without its image", join(v4, image[1:], own), false},
+		{"an image without its IPv4 range", join(v4, image, own, []string{"2002:c000:200::/40"}), false},
+		{"an image wider than its IPv4 range", join(v4[1:], image, own), false},
+		{"no IPv4 ranges", join(image, own), false},
+		{"no image", join(v4, own), false},
+	}
+	var entries [][]byte
+	for i, c := range cases {
+		entries = append(entries, addressEntry(t, fmt.Sprintf("SIX-%d", i), c.cidrs...))
+	}
+	dir := t.TempDir()
+	path := writeDataFile(t, dir, entries...)
+	setAssetDir(dir)
+	defer setAssetDir("")
+	idx, err := indexFile(path)
+	if err != nil {
+		t.Fatal(err)
+	}
+	// A range the rule names itself is matched as it stands: its 6to4 addresses
+	// are not in it.
+	ruleOwn := parseNetworks(t, []string{"198.51.100.0/24"})
+	for i, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			name := fmt.Sprintf("six-%d", i)
+			m, region, dropped, err := readAddressMatcher(path, idx.entries[strings.ToUpper(name)], true)
+			if err != nil {
+				t.Fatal(err)
+			}
+			releaseRegion(region)
+			if dropped != c.dropped {
+				t.Errorf("image left out: %v, want %v", dropped, c.dropped)
+			}
+			if ownKept := strings.Count(strings.Join(c.cidrs, " "), "2a01::") * len(own); dropped && len(m.ip6) != ownKept {
+				t.Errorf("%d IPv6 ranges kept, want the list's own %d", len(m.ip6), ownKept)
+			}
+			instance, err := startWithRules(t, `[{"type":"field","ip":["geoip:`+name+`","198.51.100.0/24"],"outboundTag":"direct"},`+
+				`{"type":"field","source":["geoip:`+name+`"],"outboundTag":"block"}]`)
+			if err != nil {
+				t.Fatal(err)
+			}
+			defer instance.Close()
+			list := parseNetworks(t, c.cidrs)
+			var probes []net.IP
+			for _, ip := range edgeProbes(append(parseNetworks(t, v4), ruleOwn...)) {
+				probes = append(probes, ip, sixToFour(ip))
+			}
+			probes = edgeProbes(parseNetworks(t, append(own, image...)), probes...)
+			const nowhere = "192.0.2.200"
+			for _, ip := range probes {
+				wantTarget, wantSource := "", ""
+				if inside(list, ip) {
+					wantTarget, wantSource = "direct", "block"
+				} else if inside(ruleOwn, ip) {
+					wantTarget = "direct"
+				}
+				if got := pickRoute(t, instance, nowhere, ip.String()); got != wantTarget {
+					t.Errorf("to %v: routed to %q, want %q", ip, got, wantTarget)
+				}
+				if got := pickRoute(t, instance, ip.String(), nowhere); got != wantSource {
+					t.Errorf("from %v: routed to %q, want %q", ip, got, wantSource)
+				}
+			}
+		})
+	}
+}
+
 func TestBrokenAddressLists(t *testing.T) {
 	name := func(i int) string { return fmt.Sprintf("BROKEN-%d", i) }
 	cases := []struct {
@@ -224,7 +341,7 @@ func TestBrokenAddressLists(t *testing.T) {
 			if err != nil {
 				t.Fatal(err)
 			}
-			if _, _, err := readAddressMatcher(path, idx.entries[name(i)]); err == nil {
+			if _, _, _, err := readAddressMatcher(path, idx.entries[name(i)], true); err == nil {
 				t.Fatal("read a list the fast way that it cannot read")
 			}
 			setAssetDir(dir)
