@@ -1,5 +1,7 @@
 #include "AccountSubscriptions.h"
 
+#include "SubscriptionSwitchNotice.h"
+
 #include <ApiClient.h>
 #include <ApiErrorMessages.h>
 #include <AppStrings.h>
@@ -110,6 +112,7 @@ QCoro::Task<bool> switchSubscription(SubscriptionSheetPtr sheet, qint64 subscrip
                     sheet->showToast(ToastType::err, strings.switchPlanFailed());
             } else {
                 switched = true;
+                Q_EMIT SubscriptionSwitchNotice::instance()->switched(subscriptionId);
                 if (sheet->mounted()) {
                     sheet->showToast(ToastType::info, strings.switchPlanSuccess());
                     sheet->onSwitched();

@@ -45,7 +45,8 @@ QCoro::Task<std::optional<nlohmann::ordered_json>> requestSubscriptionInfo(qint6
 
 // Makes the subscription the active one: nothing while the sheet is busy; otherwise
 // fetches its info and stores it (with "time" in ms) under SUBSCRIBE_INFO and the id
-// as decimal text under ACTIVE_SUB_ID, then, while the sheet is shown, toasts "Plan
+// as decimal text under ACTIVE_SUB_ID and announces it (SubscriptionSwitchNotice,
+// whether or not the sheet is still shown), then, while the sheet is shown, toasts "Plan
 // switched successfully!", calls onSwitched and closes the sheet with true. An
 // answer without data toasts "Failed to switch plan" (info). When a store write fails
 // both entries are put back as they were and "Failed to switch plan" is toasted as

@@ -10,6 +10,7 @@
 #include "ConnectionConfig.h"
 #include "DeviceIdentity.h"
 #include "NodeConfigDocument.h"
+#include "PlanSheetFixture.h"
 #include "Preferences.h"
 #include "SettingsProvider.h"
 #include "TunnelSudoState.h"
@@ -112,6 +113,8 @@ private Q_SLOTS:
         readSettingsModel()->setAppLocale(QStringLiteral("en"));
         readSettingsModel()->setThemeModeByName(QStringLiteral("light"));
         QVERIFY(QCoro::waitFor(store()->remove(key(prefs::kConnectionType))));
+        QVERIFY(QCoro::waitFor(store()->remove(key(prefs::kActiveSubId))));
+        QVERIFY(QCoro::waitFor(store()->remove(key(prefs::kDnsCustom))));
     }
 
     void cardShowsTheStoredAccount() {
@@ -248,6 +251,75 @@ private Q_SLOTS:
             QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, start);
             waitDialog(false);
         }
+    }
+
+    // The same with the DNS dialog's card under the pointer: the second click takes no
+    // preset, and a later click there is the user's own and takes the preset under it.
+    void aDoubleClickedRowsSecondClickMissesItsDialog() {
+        QVERIFY(openScreen());
+        QQuickItem* row = m_ui->item(QStringLiteral("settings-dns"));
+        QVERIFY(row);
+        // A window whose middle is the row's: the dialog's card is centred on the pointer.
+        const qreal rowMiddle = row->mapToScene(QPointF(0, row->height() / 2)).y();
+        QVERIFY(openScreen(460, int(2 * rowMiddle)));
+        row = m_ui->item(QStringLiteral("settings-dns"));
+        const QPoint point = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        for (int press = 0; press < 2; ++press)
+            QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, point);
+        waitDialog(true);
+        int under = -1;
+        for (int preset = 0; preset < 4 && under < 0; ++preset) {
+            QQuickItem* item = m_ui->item(QStringLiteral("settings-dns-preset-%1").arg(preset));
+            QVERIFY(item);
+            if (item->contains(item->mapFromScene(point)))
+                under = preset;
+        }
+        QVERIFY2(under >= 0, "no preset under the pointer");
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QCOMPARE(Navigator::instance()->modalCount(), 1);
+        QVERIFY(!readIntPref(key(prefs::kDnsCustom)));
+
+        QTest::mouseClick(&m_ui->view->window, Qt::LeftButton, Qt::NoModifier, point);
+        waitDialog(false);
+        QCOMPARE(readIntPref(key(prefs::kDnsCustom)), std::optional<qint64>(under));
+    }
+
+    // A stored switch redraws the card, also when its sheet was closed while it ran.
+    void aSwitchReachesTheCard_data() {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("the sheet closes itself") << false;
+        QTest::newRow("the sheet was closed while the switch ran") << true;
+    }
+    void aSwitchReachesTheCard() {
+        QFETCH(bool, closeFirst);
+        const Json gold = {{"id", 1}, {"plan_id", 15}, {"plan", {{"name", "Gold"}}}};
+        const Json silver = {{"id", 2}, {"plan_id", 16}, {"plan", {{"name", "Silver"}}}};
+        m_backend->setAnswer(QString::fromLatin1(api::kSubscriptionFetch),
+                             FakeAnswer::json({{"data", Json::array({gold, silver})}}));
+        FakeAnswer details =
+            FakeAnswer::json({{"data",
+                               {{"subscription_id", 2},
+                                {"plan_id", 16},
+                                {"plan", {{"name", "Silver"}}},
+                                {"expired_at", QDateTime::currentSecsSinceEpoch() + 5 * 86400},
+                                {"transfer_enable", 1073741824}}}});
+        details.delayMs = 600;
+        m_backend->setAnswer(QString::fromLatin1(api::kGetSubscribe), details);
+        QVERIFY(openScreen());
+        m_ui->tap(QStringLiteral("settings-switch-plan"));
+        waitSheetShown(*m_ui, QStringLiteral("switchPlan-sheet"));
+        QTRY_VERIFY(m_ui->shown(QStringLiteral("switchPlan-row-1-switch")));
+        m_ui->tap(QStringLiteral("switchPlan-row-1-switch"));
+        QTRY_VERIFY(m_ui->shown(QStringLiteral("switchPlan-row-1-spinner")));
+        if (closeFirst) {
+            m_ui->tap(QStringLiteral("sheet-close"));
+            waitNoModalFrames(*m_ui);
+            QCOMPARE(text(QStringLiteral("settings-plan-name")), QStringLiteral("Gold"));
+        }
+        QTRY_COMPARE(readEncryptedString(key(prefs::kActiveSubId)), std::optional(QStringLiteral("2")));
+        QTRY_COMPARE(text(QStringLiteral("settings-plan-name")), QStringLiteral("Silver"));
+        QCOMPARE(text(QStringLiteral("settings-days")), QStringLiteral("days left 5"));
+        waitNoModalFrames(*m_ui);
     }
 
     void themeAndLanguageChangeTheApp() {

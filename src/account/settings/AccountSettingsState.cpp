@@ -19,6 +19,7 @@
 #include "SettingsRows.h"
 #include "SubscriptionInfo.h"
 #include "SubscriptionInfoService.h"
+#include "SubscriptionSwitchNotice.h"
 #include "SwitchPlanModel.h"
 #include "ToastService.h"
 #include "TunnelSudoState.h"
@@ -47,6 +48,9 @@ QString twoDigits(int value) {
 
 AccountSettingsState::AccountSettingsState(QObject* parent) : QObject(parent) {
     connect(settings(), &ViewModelBase::changed, this, &AccountSettingsState::rebuild);
+    // Also a switch that ends after its sheet was closed.
+    connect(SubscriptionSwitchNotice::instance(), &SubscriptionSwitchNotice::switched, this,
+            &AccountSettingsState::rebuild);
     rebuild();
 }
 
@@ -336,12 +340,8 @@ void AccountSettingsState::openPlanSheet() {
 }
 
 void AccountSettingsState::openSwitchPlanSheet() {
-    [](QPointer<AccountSettingsState> self) -> QCoro::Task<> {
-        QCoro::Task<bool> closed = quolva::openSwitchPlanSheet();
-        const bool switched = co_await closed;
-        if (self && switched)
-            self->rebuild();
-    }(this);
+    // The card redraws on the switch's notice, not on the sheet's close.
+    quolva::openSwitchPlanSheet();
 }
 
 void AccountSettingsState::openRoutingManager() {

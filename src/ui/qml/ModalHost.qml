@@ -9,13 +9,19 @@ import Quolva.Ui
 // tap on the barrier or its Close, unless the page takes the key itself. On close
 // the focus goes back to where it was before the modal opened.
 // A tap on the barrier (and Escape) closes the page unless the page sets
-// `barrierDismissible` false. A press within the double-click interval after
-// the modal opened is the second half of the double click that opened it, and
-// does not close it.
+// `barrierDismissible` false. The second press of the double click whose first
+// click opened a modal (within the double-click interval and distance of that
+// first press) reaches neither the barrier nor the page.
 Item {
     id: root
     anchors.fill: parent
     z: 900
+
+    // The last press anywhere in the window, which a modal opened by its click keeps.
+    property point lastPressAt: Qt.point(-1e6, -1e6)
+    property real lastPressTime: 0
+    // The linter knows Qt.styleHints only as a QObject.
+    readonly property var styleHints: Qt.styleHints
 
     // Opening runs the ease-out-cubic curve; closing runs it backwards in time.
     readonly property var openCurve: [0.215, 0.61, 0.355, 1, 1, 1]
@@ -39,7 +45,8 @@ Item {
             frame.barrierOpacity = Qt.binding(() => page.barrierOpacity)
         if (page.barrierDismissible !== undefined)
             frame.barrierDismissible = page.barrierDismissible
-        frame.openedAt = Date.now()
+        frame.openingPressAt = root.lastPressAt
+        frame.openingPressTime = root.lastPressTime
         frame.progress = 1
         frame.forceActiveFocus()
         if (page.firstFocus)
@@ -54,6 +61,18 @@ Item {
 
     Component.onCompleted: Navigator.attachModalLayer(root)
 
+    // Above every modal, so that it sees each press first; it only watches.
+    Item {
+        anchors.fill: parent
+        z: 1
+        PointHandler {
+            onActiveChanged: if (active) {
+                root.lastPressAt = point.scenePosition
+                root.lastPressTime = Date.now()
+            }
+        }
+    }
+
     Component {
         id: frameComponent
         FocusScope {
@@ -66,8 +85,15 @@ Item {
             readonly property alias holder: holder
             property real barrierOpacity: 0.35
             property bool barrierDismissible: true
-            property real openedAt: 0
+            property point openingPressAt
+            property real openingPressTime: 0
             anchors.fill: parent
+
+            function isSecondPressOfOpeningClick(x, y) {
+                return Date.now() - openingPressTime < root.styleHints.mouseDoubleClickInterval
+                        && Math.abs(x - openingPressAt.x) <= root.styleHints.mouseDoubleClickDistance
+                        && Math.abs(y - openingPressAt.y) <= root.styleHints.mouseDoubleClickDistance
+            }
 
             function close() {
                 const hadFocus = activeFocus
@@ -106,14 +132,9 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: Texts.text("close")
                 MouseArea {
-                    property bool pressFromOpening: false
-                    // The linter knows Qt.styleHints only as a QObject.
-                    readonly property var styleHints: Qt.styleHints
                     anchors.fill: parent
                     enabled: !frame.closing
-                    onPressed: pressFromOpening = Date.now() - frame.openedAt
-                                                  < styleHints.mouseDoubleClickInterval
-                    onClicked: if (frame.barrierDismissible && !pressFromOpening) Navigator.modalDismissed(frame)
+                    onClicked: if (frame.barrierDismissible) Navigator.modalDismissed(frame)
                 }
             }
             Item {
@@ -126,6 +147,15 @@ Item {
                                     : (1 - frame.progress) * 0.04 * height
                 opacity: frame.kind === 1 ? 1 : frame.progress
                 onChildrenChanged: if (children.length > 0) children[0].anchors.fill = holder
+            }
+            // Over the barrier and the page: takes the opening double click's second press,
+            // and passes every other press on to what lies below.
+            MouseArea {
+                anchors.fill: parent
+                onPressed: mouse => {
+                    const at = mapToItem(null, mouse.x, mouse.y)
+                    mouse.accepted = frame.isSecondPressOfOpeningClick(at.x, at.y)
+                }
             }
         }
     }
