@@ -10,9 +10,10 @@
 
 namespace quolva {
 
-QString missingScreenMessage(const char* screen) {
+MissingScreenTexts missingScreenTexts(const char* screen) {
     qCritical("quolva: the dashboard has no %s registered; the app's routes should name one", screen);
-    return AppStrings().errUnknown();
+    const AppStrings strings;
+    return {strings.homeOpenFailed(), strings.errUnknown()};
 }
 
 DashboardServices defaultDashboardServices() {

@@ -65,8 +65,13 @@ DashboardServices defaultDashboardServices();
 // Restores the defaults (tests).
 void resetDashboardServices();
 
-// The message of the page shown in place of a screen missing from the table above. The
-// app registers every screen, so this is a programming error: it is logged as critical.
-QString missingScreenMessage(const char* screen);
+// The title and message of the page shown in place of a screen missing from the table
+// above. The app registers every screen, so this is a programming error: it is logged as
+// critical.
+struct MissingScreenTexts {
+    QString title;
+    QString message;
+};
+MissingScreenTexts missingScreenTexts(const char* screen);
 
 } // namespace quolva

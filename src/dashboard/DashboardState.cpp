@@ -360,8 +360,8 @@ QCoro::Task<QVariant> DashboardState::openServerList(int initialIndex, bool bala
     const QUrl screen = dashboardServices().serverListScreen;
     Navigator* nav = Navigator::instance();
     if (screen.isEmpty()) {
-        const QString message = missingScreenMessage("servers screen");
-        co_await nav->showMessagePage(QString(), message);
+        const MissingScreenTexts texts = missingScreenTexts("servers screen");
+        co_await nav->showMessagePage(texts.title, texts.message);
         co_return QVariant();
     }
     const QVariantMap properties{

@@ -12,7 +12,9 @@ bool planDialogOpen() {
 QCoro::Task<> showSingleDialog(std::function<void()> onClosed) {
     const QUrl sheet = dashboardServices().planPurchaseSheet;
     if (sheet.isEmpty()) {
-        const QVariantMap texts{{QStringLiteral("message"), missingScreenMessage("plan purchase sheet")}};
+        const MissingScreenTexts missing = missingScreenTexts("plan purchase sheet");
+        const QVariantMap texts{{QStringLiteral("title"), missing.title},
+                                {QStringLiteral("message"), missing.message}};
         const QUrl messagePage(QStringLiteral("qrc:/Quolva/Ui/MessagePage.qml"));
         co_await showSingleModalPage(messagePage, texts);
         co_return;

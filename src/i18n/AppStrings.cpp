@@ -179,6 +179,7 @@ const QStringList& AppStrings::keys() {
         QStringLiteral("homeNoActivityLogs"),
         QStringLiteral("homeNoData"),
         QStringLiteral("homeNoSubscription"),
+        QStringLiteral("homeOpenFailed"),
         QStringLiteral("homePlanExhausted"),
         QStringLiteral("homePlanExpired"),
         QStringLiteral("homePlanExpiredAndExhausted"),
@@ -573,6 +574,7 @@ QString AppStrings::homeNewModeApplied() const { return localizedMessage(QString
 QString AppStrings::homeNoActivityLogs() const { return localizedMessage(QStringLiteral("Quolva does not store activity logs"), QStringLiteral("homeNoActivityLogs")); }
 QString AppStrings::homeNoData() const { return localizedMessage(QStringLiteral("No Data"), QStringLiteral("homeNoData")); }
 QString AppStrings::homeNoSubscription() const { return localizedMessage(QStringLiteral("No subscription, please purchase a plan and try again!!"), QStringLiteral("homeNoSubscription")); }
+QString AppStrings::homeOpenFailed() const { return localizedMessage(QStringLiteral("Cannot open this page"), QStringLiteral("homeOpenFailed")); }
 QString AppStrings::homePlanExhausted() const { return localizedMessage(QStringLiteral("Data exhausted."), QStringLiteral("homePlanExhausted")); }
 QString AppStrings::homePlanExpired() const { return localizedMessage(QStringLiteral("Plan expired."), QStringLiteral("homePlanExpired")); }
 QString AppStrings::homePlanExpiredAndExhausted() const { return localizedMessage(QStringLiteral("Plan expired & data exhausted."), QStringLiteral("homePlanExpiredAndExhausted")); }

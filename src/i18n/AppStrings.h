@@ -189,6 +189,7 @@ public:
     Q_INVOKABLE QString homeNoActivityLogs() const;
     Q_INVOKABLE QString homeNoData() const;
     Q_INVOKABLE QString homeNoSubscription() const;
+    Q_INVOKABLE QString homeOpenFailed() const;
     Q_INVOKABLE QString homePlanExhausted() const;
     Q_INVOKABLE QString homePlanExpired() const;
     Q_INVOKABLE QString homePlanExpiredAndExhausted() const;

@@ -180,6 +180,7 @@ const MessageEntry kEntries[] = {
     {"homeNoActivityLogs", Text, "Quolva does not store activity logs"},
     {"homeNoData", Text, "No Data"},
     {"homeNoSubscription", Text, "No subscription, please purchase a plan and try again!!"},
+    {"homeOpenFailed", Text, "Cannot open this page"},
     {"homePlanExhausted", Text, "Data exhausted."},
     {"homePlanExpired", Text, "Plan expired."},
     {"homePlanExpiredAndExhausted", Text, "Plan expired & data exhausted."},

@@ -180,6 +180,7 @@ const MessageEntry kEntries[] = {
     {"homeNoActivityLogs", Text, "Quolva không lưu nhật ký hoạt động"},
     {"homeNoData", Text, "Không có dữ liệu"},
     {"homeNoSubscription", Text, "Chưa có gói đăng ký, vui lòng mua gói và thử lại!!"},
+    {"homeOpenFailed", Text, "Không thể mở trang này"},
     {"homePlanExhausted", Text, "Đã hết dung lượng."},
     {"homePlanExpired", Text, "Gói đã hết hạn."},
     {"homePlanExpiredAndExhausted", Text, "Gói đã hết hạn & hết dung lượng."},

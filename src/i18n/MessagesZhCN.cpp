@@ -180,6 +180,7 @@ const MessageEntry kEntries[] = {
     {"homeNoActivityLogs", Text, "Quolva 不存储活动日志"},
     {"homeNoData", Text, "暂无数据"},
     {"homeNoSubscription", Text, "没有订阅，请购买套餐后重试！！"},
+    {"homeOpenFailed", Text, "无法打开此页面"},
     {"homePlanExhausted", Text, "流量已用完。"},
     {"homePlanExpired", Text, "套餐已过期。"},
     {"homePlanExpiredAndExhausted", Text, "套餐已过期且流量已用完。"},

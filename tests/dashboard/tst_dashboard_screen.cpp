@@ -403,21 +403,32 @@ private Q_SLOTS:
         QTest::qWait(100);
     }
 
-    // A servers screen missing from the table is a programming error: logged as one, and the
-    // page in its place shows the translated unknown-error text.
+    // A screen missing from the table is a programming error: logged as one, and the page
+    // in its place shows a translated title and the translated unknown-error text.
+    void missingScreenIsLoggedAsAnError_data() {
+        QTest::addColumn<bool>("plans"); // the plan sheet, else the servers screen
+        QTest::newRow("servers screen") << false;
+        QTest::newRow("plan purchase sheet") << true;
+    }
     void missingScreenIsLoggedAsAnError() {
+        QFETCH(bool, plans);
         openDashboard();
-        const QUrl servers = dashboardServices().serverListScreen;
-        dashboardServices().serverListScreen = QUrl();
-        QTest::ignoreMessage(
-            QtCriticalMsg,
-            "quolva: the dashboard has no servers screen registered; the app's routes should name one");
-        tap(QStringLiteral("dashboard-change-server"));
+        QUrl& screen = plans ? dashboardServices().planPurchaseSheet : dashboardServices().serverListScreen;
+        const QUrl linked = screen;
+        screen = QUrl();
+        const QByteArray logged = QByteArrayLiteral("quolva: the dashboard has no ") +
+                                  QTest::currentDataTag() +
+                                  QByteArrayLiteral(" registered; the app's routes should name one");
+        QTest::ignoreMessage(QtCriticalMsg, logged.constData());
+        if (plans)
+            dashboard()->pressBuyMore();
+        else
+            tap(QStringLiteral("dashboard-change-server"));
         QTRY_COMPARE(textOf(QStringLiteral("message-text")),
                      QStringLiteral("An unknown error occurred. Please try again."));
-        closeMessagePage(QString());
+        closeMessagePage(QStringLiteral("Cannot open this page"));
         QCOMPARE(Navigator::instance()->currentPath(), QStringLiteral("/dashboard"));
-        dashboardServices().serverListScreen = servers;
+        screen = linked;
     }
 
     // Connect in pure proxy mode to the local vmess server and back.

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QVERIFY(!texts->isSupportedLocale(QStringLiteral("fr")));
 
         const QVariantMap strings = texts->strings();
-        QCOMPARE(strings.size(), 371);
+        QCOMPARE(strings.size(), 372);
         QVERIFY(!strings.contains(QStringLiteral("deviceCountLabel")));
     }
 

@@ -75,13 +75,13 @@ private Q_SLOTS:
         const QMetaObject& meta = AppStrings::staticMetaObject;
         for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
             accessorNames.append(QString::fromLatin1(meta.method(i).name()));
-        QCOMPARE(accessorNames.size(), 389);
-        QCOMPARE(toSet(accessorNames).size(), 389);
+        QCOMPARE(accessorNames.size(), 390);
+        QCOMPARE(toSet(accessorNames).size(), 390);
         QCOMPARE(AppStrings::keys(), accessorNames);
 
         const QSet<QString> keys = toSet(AppStrings::keys());
         for (const QString& name : localeMessagesNames()) {
-            QCOMPARE(table(name).size(), 389);
+            QCOMPARE(table(name).size(), 390);
             QCOMPARE(toSet(table(name).keys()), keys);
         }
 
