@@ -1,16 +1,18 @@
 import QtQuick
+import Quolva.Ui
 
 // A stand-in for AccountSettingsState in the screenshots: a signed-in account
-// with a plan, or without one (hasPlan false), and every row's value.
+// with a plan, or without one (hasPlan false), and every row's value, its texts
+// from the translation tables as the real state's.
 QtObject {
     property string initials: "JS"
     property string emailText: "john.smith@example.com"
     property bool hasPlan: true
-    property string planLine: hasPlan ? "Premium 30 days" : "Auto-renew"
+    property string planLine: hasPlan ? "Premium 30 days" : Texts.text("settingsAutoRenew")
     property double barValue: hasPlan ? 12 / 30 : -1
-    property string daysText: hasPlan ? "days left 12" : "\u2014"
+    property string daysText: hasPlan ? Texts.text("settingsDaysLeft") + " 12" : "\u2014"
     property string untilText: hasPlan ? "21/01/2027" : "\u2014"
-    property string updatedText: hasPlan ? "Updated 09:05" : ""
+    property string updatedText: hasPlan ? Texts.text("settingsUpdated") + " 09:05" : ""
     property string capacityText: hasPlan ? "100.00 GB" : "\u2014"
     property string usedText: hasPlan ? "12.40 GB" : "\u2014"
     property string expiryDaysText: hasPlan ? "12" : "\u2014"
@@ -19,7 +21,7 @@ QtObject {
     property int languageIndex: 1
     property bool autoConnect: true
     property bool optimizeRouting: true
-    property string routingSummary: "3 direct \u00B7 1 Via VPN"
+    property string routingSummary: Texts.text("settingsRoutingDirectCount", [3]) + " \u00B7 1 " + Texts.text("routingViaVpn")
     property bool loadBalanced: false
     property bool autoUpdateServers: true
     property string cycleText: "660"
