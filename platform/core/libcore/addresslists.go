@@ -122,7 +122,8 @@ type readRanges func(add func(ip []byte, prefix uint8)) error
 // bytes in all) into a matcher: a first pass counts the ranges so that the arrays
 // are allocated once at their size, a second fills them. With withoutImage, the
 // list's 6to4 ranges are left out if they are exactly the image of its IPv4
-// ranges (a third pass checks that), and dropped tells whether they were. The
+// ranges (checked while they are read, or in a third pass), and dropped tells
+// whether they were. The
 // arrays lie in region.
 func readAddressMatcher(path string, span [2]int64, withoutImage bool) (m *addressMatcher, region []byte, dropped bool, err error) {
 	f, err := os.Open(path)
@@ -149,36 +150,59 @@ func readAddressMatcher(path string, span [2]int64, withoutImage bool) (m *addre
 		return nil, nil, false, err
 	}
 	if withoutImage && n.images > 0 {
-		if m, region, err = fillMatcher(read, n, true); err != nil {
+		var check *imageCheck
+		if m, region, check, err = fillMatcher(read, n, true); err != nil {
 			return nil, nil, false, err
 		}
-		if holdsExactImage(read, m) {
+		if check == nil {
+			check = newImageCheck(m)
+			err = read(func(ip []byte, prefix uint8) {
+				if v4, bits, ok := sixToFourImage(ip, prefix); ok {
+					check.add(v4, bits)
+				}
+			})
+		}
+		if err == nil && check.exact() {
 			return m, region, true, nil
 		}
 		releaseRegion(region)
 	}
-	m, region, err = fillMatcher(read, n, false)
+	m, region, _, err = fillMatcher(read, n, false)
 	return m, region, false, err
 }
 
 // fillMatcher reads the ranges counted in n into a new matcher, without the 6to4
-// image ranges if withoutImage.
-func fillMatcher(read readRanges, n rangeCounts, withoutImage bool) (*addressMatcher, []byte, error) {
+// image ranges if withoutImage. Where every IPv4 range comes before the first
+// image, as in the files written here, the images are checked as they are read,
+// in check; otherwise check is nil.
+func fillMatcher(read readRanges, n rangeCounts, withoutImage bool) (*addressMatcher, []byte, *imageCheck, error) {
 	v6 := n.v6
 	if withoutImage {
 		v6 -= n.images
 	}
 	m, region, err := newAddressMatcher(n.v4, v6)
 	if err != nil {
-		return nil, nil, err
+		return nil, nil, nil, err
 	}
+	var check *imageCheck
+	v4, imageBeforeIPv4 := 0, false
 	err = read(func(ip []byte, prefix uint8) {
 		if len(ip) == 4 {
 			m.ip4 = append(m.ip4, start4(binary.BigEndian.Uint32(ip), prefix))
 			m.prefix4 = append(m.prefix4, prefix)
+			v4++
 			return
 		}
-		if _, _, image := sixToFourImage(ip, prefix); image && withoutImage {
+		if start, bits, image := sixToFourImage(ip, prefix); image && withoutImage {
+			if check == nil && !imageBeforeIPv4 {
+				if imageBeforeIPv4 = v4 < n.v4; !imageBeforeIPv4 {
+					m.ip4, m.prefix4 = disjointRanges(m.ip4, m.prefix4, less4, start4)
+					check = newImageCheck(m)
+				}
+			}
+			if check != nil {
+				check.add(start, bits)
+			}
 			return
 		}
 		m.ip6 = append(m.ip6, start6(ipv6{binary.BigEndian.Uint64(ip), binary.BigEndian.Uint64(ip[8:])}, prefix))
@@ -186,16 +210,16 @@ func fillMatcher(read readRanges, n rangeCounts, withoutImage bool) (*addressMat
 	})
 	// A read that differs from the count (the file changed meanwhile) grows an
 	// array past its size, onto the heap.
-	if err == nil && (len(m.ip4) != n.v4 || len(m.ip6) != v6) {
+	if err == nil && (v4 != n.v4 || len(m.ip6) != v6) {
 		err = errors.New("the address file changed while it was read")
 	}
 	if err != nil {
 		releaseRegion(region)
-		return nil, nil, err
+		return nil, nil, nil, err
 	}
 	m.ip4, m.prefix4 = disjointRanges(m.ip4, m.prefix4, less4, start4)
 	m.ip6, m.prefix6 = disjointRanges(m.ip6, m.prefix6, less6, start6)
-	return m, region, nil
+	return m, region, check, nil
 }
 
 // sixToFourImage gives the IPv4 range (start and prefix length) whose 6to4 image
@@ -207,32 +231,44 @@ func sixToFourImage(ip []byte, prefix uint8) (uint32, uint8, bool) {
 	return start4(binary.BigEndian.Uint32(ip[2:6]), prefix-16), prefix - 16, true
 }
 
-// holdsExactImage tells whether the 6to4 image ranges that read gives cover the
-// IPv4 ranges of m exactly: each lies inside one of those, and each of those has
-// its image among them. Then a 6to4 address lies in the image ranges if and only
-// if its IPv4 address lies in m.
-func holdsExactImage(read readRanges, m *addressMatcher) bool {
-	imaged := make([]uint64, (len(m.ip4)+63)/64)
-	inside := true
-	err := read(func(ip []byte, prefix uint8) {
-		v4, bits, ok := sixToFourImage(ip, prefix)
-		if !ok {
-			return
-		}
-		// The ranges are disjoint: only the last one starting at or below v4 can
-		// hold it.
-		i := sort.Search(len(m.ip4), func(i int) bool { return m.ip4[i] > v4 }) - 1
-		if i < 0 || m.prefix4[i] > bits || start4(v4, m.prefix4[i]) != m.ip4[i] {
-			inside = false
-		} else if m.prefix4[i] == bits {
-			imaged[i/64] |= 1 << (i % 64)
-		}
-	})
-	if err != nil || !inside {
+// imageCheck tells whether a list's 6to4 image ranges, given to add, cover its
+// IPv4 ranges (sorted and disjoint) exactly: each lies inside one of those, and
+// each of those has its image among them. Then a 6to4 address lies in the image
+// ranges if and only if its IPv4 address lies in the IPv4 ranges.
+type imageCheck struct {
+	ip4     []uint32
+	prefix4 []uint8
+	imaged  []uint64 // a bit for each IPv4 range
+	at      int      // the range the last image lay in; images come in order
+	inside  bool
+}
+
+func newImageCheck(m *addressMatcher) *imageCheck {
+	return &imageCheck{ip4: m.ip4, prefix4: m.prefix4, imaged: make([]uint64, (len(m.ip4)+63)/64), at: -1, inside: true}
+}
+
+func (c *imageCheck) add(v4 uint32, bits uint8) {
+	// The ranges are disjoint: only the last one starting at or below v4 can
+	// hold it.
+	if c.at < 0 || c.ip4[c.at] > v4 {
+		c.at = sort.Search(len(c.ip4), func(i int) bool { return c.ip4[i] > v4 }) - 1
+	}
+	for c.at+1 < len(c.ip4) && c.ip4[c.at+1] <= v4 {
+		c.at++
+	}
+	if c.at < 0 || c.prefix4[c.at] > bits || start4(v4, c.prefix4[c.at]) != c.ip4[c.at] {
+		c.inside = false
+	} else if c.prefix4[c.at] == bits {
+		c.imaged[c.at/64] |= 1 << (c.at % 64)
+	}
+}
+
+func (c *imageCheck) exact() bool {
+	if !c.inside {
 		return false
 	}
-	for i := range m.ip4 {
-		if imaged[i/64]&(1<<(i%64)) == 0 {
+	for i := range c.ip4 {
+		if c.imaged[i/64]&(1<<(i%64)) == 0 {
 			return false
 		}
 	}
@@ -408,6 +444,10 @@ func (r *protoReader) skip(wire uint64, length int64) error {
 	return nil
 }
 
+// maxRangeBytes is the largest range record read: an address, its length and a
+// prefix length take at most 22 bytes.
+const maxRangeBytes = 64
+
 // eachRange calls add with each range (address bytes, 4 or 16 of them, and
 // prefix length) of the one top-level GeoIP entry that in holds, read through
 // buffer.
@@ -418,7 +458,6 @@ func eachRange(buffer *bufio.Reader, in *io.SectionReader, add func(ip []byte, p
 	if err != nil || num != 1 || length != r.left {
 		return errNotAddressList
 	}
-	var record [64]byte
 	for r.left > 0 {
 		num, wire, length, err := r.field()
 		if err != nil {
@@ -430,18 +469,21 @@ func eachRange(buffer *bufio.Reader, in *io.SectionReader, add func(ip []byte, p
 			}
 			continue
 		}
-		if length > int64(len(record)) {
+		if length > maxRangeBytes {
 			return errNotAddressList
 		}
-		if _, err := io.ReadFull(r, record[:length]); err != nil {
+		// The record is read in the buffer, where it stays until the next read.
+		record, err := r.Peek(int(length))
+		if err != nil {
 			return errNotAddressList
 		}
-		r.left -= length
-		ip, prefix, err := parseRange(record[:length])
+		ip, prefix, err := parseRange(record)
 		if err != nil {
 			return err
 		}
 		add(ip, prefix)
+		r.Discard(int(length))
+		r.left -= length
 	}
 	return nil
 }

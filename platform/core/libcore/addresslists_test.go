@@ -250,6 +250,7 @@ func TestSixToFourAddressesMatchTheirIPv4Ranges(t *testing.T) {
 		{"no IPv6 of its own", join(v4, image), true},
 		{"an IPv4 range without its image", join(v4, image[1:], own), false},
 		{"an image without its IPv4 range", join(v4, image, own, []string{"2002:c000:200::/40"}), false},
+		{"the same, image first", join([]string{"2002:c000:200::/40"}, image, own, v4), false},
 		{"an image wider than its IPv4 range", join(v4[1:], image, own), false},
 		{"no IPv4 ranges", join(image, own), false},
 		{"no image", join(v4, own), false},
