@@ -9,7 +9,9 @@ no list, one list alone (geoip:private, geoip:cn, geoip:us, the site list
 geosite:category-ads-all) or all of them together. The cases run interleaved; the
 medians and each case's difference to the start without lists are printed. With
 more than one --build, the builds' libraries run interleaved too, and each build's
-differences are also given as a ratio of the first build's.
+differences are also given as a ratio of the first build's. A library compared
+this way should be a copy (as the build's bin/lib holds one): the file the Go linker
+writes itself maps about 1 MiB more of its code at every start.
 
     python3 bench/core_start_memory.py [--build build ...] [--runs 7] [--case NAME ...]
 """
