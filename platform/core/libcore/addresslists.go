@@ -123,8 +123,7 @@ type readRanges func(add func(ip []byte, prefix uint8)) error
 // are allocated once at their size, a second fills them. With withoutImage, the
 // list's 6to4 ranges are left out if they are exactly the image of its IPv4
 // ranges (checked while they are read, or in a third pass), and dropped tells
-// whether they were. The
-// arrays lie in region.
+// whether they were. The arrays lie in region.
 func readAddressMatcher(path string, span [2]int64, withoutImage bool) (m *addressMatcher, region []byte, dropped bool, err error) {
 	f, err := os.Open(path)
 	if err != nil {
