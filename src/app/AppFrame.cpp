@@ -9,6 +9,7 @@
 #include "Navigator.h"
 #include "PreferenceStore.h"
 #include "PrefsCipher.h"
+#include "SystemProxy.h"
 #include "ToastService.h"
 
 #include <QQmlApplicationEngine>
@@ -40,6 +41,10 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
         qCritical("quolva: the preference store could not be opened");
         co_return false;
     }
+    // Before anything can connect: a run that ended without its stop (killed, its
+    // session gone) may have left the desktop pointing at its core.
+    if (co_await clearDesktopProxyLeftSet())
+        qInfo("quolva: cleared the desktop proxy that an earlier run left set");
     registerAppRoutes();
     setSupportChannelHandle(deployment().contactTelegramHandle);
     prepareQmlEngine(engine);
@@ -71,6 +76,18 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
                          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     co_return true;
+}
+
+void bringRootWindowForward(QQmlApplicationEngine& engine) {
+    if (engine.rootObjects().isEmpty())
+        return;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window)
+        return;
+    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->requestActivate();
 }
 
 } // namespace quolva

@@ -14,4 +14,7 @@ namespace quolva {
 // Quolva.Settings). False when the store could not be opened; nothing is shown then.
 QCoro::Task<bool> startApp(QQmlApplicationEngine& engine);
 
+// Shows the root window over the others (a later start asked for it).
+void bringRootWindowForward(QQmlApplicationEngine& engine);
+
 } // namespace quolva

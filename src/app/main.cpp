@@ -1,11 +1,15 @@
 #include "AppFrame.h"
 #include "DeploymentSettings.h"
 #include "Fonts.h"
+#include "InstanceLock.h"
+#include "PlatformStore.h"
+#include "TerminationSignals.h"
 #ifdef QUOLVA_TEST_INSPECTOR
 #include "TestInspector.h"
 #endif
 
 #include <QCoroTask>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -27,6 +31,12 @@ int main(int argc, char* argv[]) {
         qCritical("quolva: %s", qPrintable(problem));
         return 1;
     }
+    quolva::InstanceLock instance(QFileInfo(quolva::PlatformStore::defaultFilePath()).absolutePath());
+    if (instance.acquire() == quolva::InstanceLock::Outcome::heldElsewhere) {
+        qInfo("quolva: already running; its window is brought to the front");
+        return 0;
+    }
+    quolva::quitOnTerminationSignals(QCoreApplication::quit);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // The other faces follow the first frame (AppFrame).
     quolva::loadStartFonts();
@@ -34,6 +44,8 @@ int main(int argc, char* argv[]) {
 #ifdef QUOLVA_TEST_INSPECTOR
     quolva::startTestInspector(engine);
 #endif
+    QObject::connect(&instance, &quolva::InstanceLock::showRequested, &engine,
+                     [&engine] { quolva::bringRootWindowForward(engine); });
     // The event loop runs before the store opens.
     QTimer::singleShot(0, [&engine] { startUp(engine); });
     return app.exec();

@@ -1,5 +1,11 @@
 #include "SystemProxy.h"
 
+#include "PlatformStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 
 namespace quolva {
@@ -44,6 +50,18 @@ QCoro::Task<bool> gsettingsSetWith(QString program, QString schema, QString key,
     co_return result.exitCode == 0;
 }
 
+// Kept while the desktop points at this app: a run that ends before it clears the
+// proxy (killed, its session gone) leaves the note for the next start.
+void noteProxySet(const QString& httpEndpoint, const QString& socksEndpoint) {
+    const QString path = desktopProxyNotePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write((httpEndpoint + QLatin1Char(' ') + socksEndpoint + QLatin1Char('\n')).toUtf8());
+    file.commit();
+}
+
 QCoro::Task<> kdeWrite(QString program, QString key, QString value) {
     const QStringList arguments{QStringLiteral("--file"),
                                 QStringLiteral("kioslaverc"),
@@ -56,6 +74,11 @@ QCoro::Task<> kdeWrite(QString program, QString key, QString value) {
 }
 
 } // namespace
+
+QString desktopProxyNotePath() {
+    const QFileInfo store(PlatformStore::defaultFilePath());
+    return store.dir().filePath(QStringLiteral("desktop-proxy-set"));
+}
 
 void setSystemProxyToolLookup(ToolLookup lookup) {
     toolLookup() = std::move(lookup);
@@ -80,9 +103,11 @@ QCoro::Task<> applySystemProxy(QString httpEndpoint, QString socksEndpoint, Engi
             co_return;
         http = *parsedHttp;
         socks = *parsedSocks;
+        noteProxySet(httpEndpoint, socksEndpoint);
     }
 
     bool success = false;
+    bool clearRefused = false;
     if (const auto gsettings = findTool(QStringLiteral("gsettings"))) {
         if (setting) {
             const QString httpHost = quoted(http.host);
@@ -103,6 +128,7 @@ QCoro::Task<> applySystemProxy(QString httpEndpoint, QString socksEndpoint, Engi
         success = co_await gsettingsSetWith(*gsettings, QStringLiteral("org.gnome.system.proxy"),
                                             QStringLiteral("mode"),
                                             setting ? QStringLiteral("'manual'") : QStringLiteral("'none'"));
+        clearRefused = !setting && !success;
     }
 
     const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toUpper();
@@ -130,6 +156,10 @@ QCoro::Task<> applySystemProxy(QString httpEndpoint, QString socksEndpoint, Engi
         success = true;
     }
 
+    // A refused clear keeps the note: the next start tries again.
+    if (!setting && !clearRefused)
+        QFile::remove(desktopProxyNotePath());
+
     if (setting && !success && log) {
         log(QStringLiteral(
                 "Set system proxy failed: unsupported desktop. Set HTTP proxy %1:%2 or SOCKS5 %3:%4 "
@@ -143,6 +173,17 @@ QCoro::Task<> applySystemProxy(QString httpEndpoint, QString socksEndpoint, Engi
 
 QCoro::Task<> clearSystemProxy() {
     co_await applySystemProxy(QString(), QString());
+}
+
+QCoro::Task<bool> clearDesktopProxyLeftSet() {
+    if (!QFile::exists(desktopProxyNotePath()))
+        co_return false;
+    try {
+        co_await clearSystemProxy();
+    } catch (const std::exception& error) {
+        qWarning("quolva: the desktop proxy left set could not be cleared: %s", error.what());
+    }
+    co_return true;
 }
 
 } // namespace quolva

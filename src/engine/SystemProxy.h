@@ -33,4 +33,13 @@ QCoro::Task<bool> gsettingsSet(QString schema, QString key, QString value);
 QCoro::Task<> applySystemProxy(QString httpEndpoint, QString socksEndpoint, EngineLog log = {});
 QCoro::Task<> clearSystemProxy();
 
+// The file that says the desktop proxy points at this app: written before a setting,
+// removed by a clear that the desktop did not refuse. It sits beside the preference
+// store.
+QString desktopProxyNotePath();
+
+// At start, before anything connects: when an earlier run ended with the desktop
+// proxy still set, clears it. True when there was one to clear.
+QCoro::Task<bool> clearDesktopProxyLeftSet();
+
 } // namespace quolva

@@ -1,0 +1,70 @@
+#include "InstanceLock.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+namespace quolva {
+
+namespace {
+constexpr int kWakeLimitMs = 2000;
+} // namespace
+
+InstanceLock::InstanceLock(const QString& folder)
+    : m_folder(folder), m_lock(QDir(folder).filePath(QStringLiteral("instance.lock"))) {
+    // A lock file counts as long as its process runs, however old it is (a running app
+    // would otherwise lose it after 30 s).
+    m_lock.setStaleLockTime(0);
+}
+
+QString InstanceLock::wakeSocketPath(const QString& folder) {
+    // The private runtime folder when there is one; a socket path must stay short.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!QDir::isAbsolutePath(runtime) || !QFileInfo(runtime).isDir())
+        return QDir(folder).filePath(QStringLiteral("instance.socket"));
+    const QByteArray tag = QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
+    return QDir(runtime).filePath(QStringLiteral("quolva-%1.socket").arg(QString::fromLatin1(tag)));
+}
+
+InstanceLock::Outcome InstanceLock::acquire() {
+    QDir().mkpath(m_folder);
+    if (m_lock.tryLock(0)) {
+        listenForLaterStarts();
+        return Outcome::held;
+    }
+    if (m_lock.error() != QLockFile::LockFailedError) {
+        qWarning("quolva: cannot take the instance lock in %s", qPrintable(m_folder));
+        return Outcome::unguarded;
+    }
+    QLocalSocket knock;
+    knock.connectToServer(wakeSocketPath(m_folder));
+    if (knock.waitForConnected(kWakeLimitMs)) {
+        knock.disconnectFromServer();
+        if (knock.state() != QLocalSocket::UnconnectedState)
+            knock.waitForDisconnected(kWakeLimitMs);
+    }
+    return Outcome::heldElsewhere;
+}
+
+void InstanceLock::listenForLaterStarts() {
+    const QString path = wakeSocketPath(m_folder);
+    // Left behind by a run that was killed: the lock says it is ours now.
+    QLocalServer::removeServer(path);
+    m_wake.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_wake.listen(path)) {
+        qWarning("quolva: a later start cannot reach this app: %s", qPrintable(m_wake.errorString()));
+        return;
+    }
+    connect(&m_wake, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_wake.nextPendingConnection()) {
+            socket->abort();
+            socket->deleteLater();
+            Q_EMIT showRequested();
+        }
+    });
+}
+
+} // namespace quolva

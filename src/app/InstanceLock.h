@@ -1,0 +1,44 @@
+#pragma once
+
+// One running app per preference store. Two would each keep their own copy of the
+// store and write it over the other's, and one's disconnect would clear the desktop
+// proxy that the other still relies on. A later start therefore asks the running app
+// to show its window and ends.
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+namespace quolva {
+
+class InstanceLock : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        held,          // this process is the running app now
+        heldElsewhere, // another running app holds the lock and has been asked to show itself
+        unguarded,     // the lock could not be made (a read-only disk): the app runs without it
+    };
+
+    // `folder` holds the preference store.
+    explicit InstanceLock(const QString& folder);
+
+    Outcome acquire();
+
+    // The local socket that a later start knocks on.
+    static QString wakeSocketPath(const QString& folder);
+
+Q_SIGNALS:
+    // A later start asked for the window.
+    void showRequested();
+
+private:
+    void listenForLaterStarts();
+
+    QString m_folder;
+    QLockFile m_lock;
+    QLocalServer m_wake;
+};
+
+} // namespace quolva
