@@ -13,8 +13,7 @@ constexpr int kWakeLimitMs = 2000;
 
 InstanceLock::InstanceLock(const QString& folder)
     : m_folder(folder), m_lock(QDir(folder).filePath(QStringLiteral("instance.lock"))) {
-    // A lock file counts as long as its process runs, however old it is (a running app
-    // would otherwise lose it after 30 s).
+    // A lock file counts as long as its process runs, however old it is.
     m_lock.setStaleLockTime(0);
 }
 
@@ -23,9 +22,10 @@ QString InstanceLock::wakeSocketPath(const QString& folder) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!QDir::isAbsolutePath(runtime) || !QFileInfo(runtime).isDir())
         return QDir(folder).filePath(QStringLiteral("instance.socket"));
-    const QByteArray tag = QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha256)
-                               .toHex()
-                               .left(16);
+    const QByteArray tag =
+        QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     return QDir(runtime).filePath(QStringLiteral("quolva-%1.socket").arg(QString::fromLatin1(tag)));
 }
 

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,12 +29,13 @@ void quitOnTerminationSignals(std::function<void()> quit) {
     }
     signalWriteEnd = ends[1];
     auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [readEnd = ends[0], quit = std::move(quit)] {
-        char bytes[16];
-        while (::read(readEnd, bytes, sizeof bytes) > 0) {
-        }
-        quit();
-    });
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [readEnd = ends[0], quit = std::move(quit)] {
+                         char bytes[16];
+                         while (::read(readEnd, bytes, sizeof bytes) > 0) {
+                         }
+                         quit();
+                     });
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);

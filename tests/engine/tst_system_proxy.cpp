@@ -189,6 +189,45 @@ private Q_SLOTS:
         QCOMPARE(toolLines(), QStringList{gnomeClear()});
     }
 
+    // A run that ends with the desktop still pointing at its core (killed, its session
+    // gone, a clear the desktop refused) leaves it to the next start to clear.
+    void proxyLeftSetIsClearedAtTheNextStart_data() {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<bool>("clearedInTheRun");
+        QTest::addColumn<bool>("clearRefused");
+        QTest::addColumn<bool>("leftSet");
+        QTest::newRow("run ended while set") << true << false << false << true;
+        QTest::newRow("cleared before the end") << true << true << false << false;
+        QTest::newRow("clear refused by the desktop") << true << true << true << true;
+        QTest::newRow("never set") << false << false << false << false;
+    }
+    void proxyLeftSetIsClearedAtTheNextStart() {
+        QFETCH(bool, set);
+        QFETCH(bool, clearedInTheRun);
+        QFETCH(bool, clearRefused);
+        QFETCH(bool, leftSet);
+        provide({"gsettings"});
+        qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+        QFile::remove(desktopProxyNotePath());
+        if (set)
+            apply(kHttp, kSocks);
+        if (clearedInTheRun) {
+            if (clearRefused)
+                qputenv("QUOLVA_FAKE_GSETTINGS_FAIL_KEY", "mode");
+            apply(QString(), QString());
+            qunsetenv("QUOLVA_FAKE_GSETTINGS_FAIL_KEY");
+        }
+
+        // The next start.
+        QFile::remove(m_logFile);
+        QCOMPARE(QCoro::waitFor(clearDesktopProxyLeftSet()), leftSet);
+        QCOMPARE(toolLines(), leftSet ? QStringList{gnomeClear()} : QStringList{});
+        // Once cleared, the start after it has nothing to do.
+        QFile::remove(m_logFile);
+        QVERIFY(!QCoro::waitFor(clearDesktopProxyLeftSet()));
+        QVERIFY(toolLines().isEmpty());
+    }
+
     void endpointsTakeHostAndPort() {
         provide({"gsettings", "kwriteconfig6"});
         qputenv("XDG_CURRENT_DESKTOP", "KDE");
