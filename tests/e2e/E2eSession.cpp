@@ -91,12 +91,20 @@ QString AppSession::start(const QString& shotsFolder) {
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("QUOLVA_DEPLOYMENT_FILE"), state + QStringLiteral("/deployment.json"));
     env.insert(QStringLiteral("SSL_CERT_FILE"), state + QStringLiteral("/ca/ca.pem"));
+    m_appProgram = app;
+    m_appEnvironment = env;
+    return relaunch();
+}
+
+QString AppSession::relaunch() {
+    m_inspector.close();
     const QString socket = m_temp.filePath(QStringLiteral("inspector.sock"));
+    QProcessEnvironment env = m_appEnvironment;
     env.insert(QStringLiteral("QUOLVA_INSPECTOR"), socket);
     m_app.process().setProcessEnvironment(env);
     m_app.process().setProcessChannelMode(QProcess::MergedChannels);
-    m_app.process().setStandardOutputFile(m_runDir + QStringLiteral("/app.log"));
-    m_app.start(app, {});
+    m_app.process().setStandardOutputFile(m_runDir + QStringLiteral("/app.log"), QIODevice::Append);
+    m_app.start(m_appProgram, {});
     if (!m_app.running())
         return QStringLiteral("the app did not start");
     if (!m_inspector.connectTo(socket, 30s, [this] { return m_app.running(); }))

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,6 +25,11 @@ public:
     // to <build>/<shotsFolder>, the logs to <build>/<shotsFolder>-run. Empty when all
     // came up, else the reason.
     QString start(const QString& shotsFolder);
+    // Starts the app again after it has ended, with the preferences it left.
+    QString relaunch();
+    // How the app is started: for a start of its own beside the session's.
+    const QString& appProgram() const { return m_appProgram; }
+    const QProcessEnvironment& appEnvironment() const { return m_appEnvironment; }
     // Stops the app, the demo service and the X server. False when the demo service
     // did not stop on SIGTERM.
     bool stop();
@@ -59,6 +65,8 @@ private:
     QString m_buildDir;
     QString m_shotsDir;
     QString m_runDir;
+    QString m_appProgram;
+    QProcessEnvironment m_appEnvironment;
     QTemporaryDir m_temp{QDir::tempPath() + QStringLiteral("/quolva-e2e-XXXXXX")};
     Child m_xvfb;
     Child m_demo;
