@@ -1,5 +1,6 @@
 #include "DeploymentSettings.h"
 
+#include "CryptoLibrary.h"
 #include "OutsideJson.h"
 #include "PrefsCipher.h"
 
@@ -112,6 +113,9 @@ QString checkDeploymentShape(const DeploymentSettings& s) {
 }
 
 QString checkBuiltInCipherText(const DeploymentSettings& s) {
+    if (!cryptoLibrary())
+        return QStringLiteral("the cipher library %1 could not be loaded")
+            .arg(QLatin1String(cryptoLibraryFileName()));
     const AesGcmCipher secondary(s.secondaryKey, s.secondaryAssociatedData);
     if (secondary.decrypt(s.builtInCipherText) != s.builtInPlainValue)
         return QStringLiteral("builtInCipherText does not decipher to builtInPlainValue");

@@ -1,12 +1,10 @@
 #include "PrefsCipher.h"
 
+#include "CryptoLibrary.h"
 #include "DeploymentSettings.h"
 #include "StrictBase64.h"
 
 #include <QStringDecoder>
-#include <memory>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <utility>
 
 namespace quolva {
@@ -14,8 +12,6 @@ namespace quolva {
 namespace {
 constexpr int kIvLength = 16;
 constexpr int kTagLength = 16;
-
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 const QByteArray& zeroIv() {
     static const QByteArray iv(kIvLength, '\0');
@@ -35,62 +31,67 @@ AesGcmCipher::AesGcmCipher(const QString& key, const QString& associatedData)
     : m_key(keyBytes(key)), m_associatedData(associatedData.toUtf8()) {}
 
 QByteArray AesGcmCipher::seal(const QByteArray& iv, const QByteArray& input) const {
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const CryptoLibrary* crypto = cryptoLibrary();
+    if (!crypto)
+        return {};
+    const CryptoLibrary::Context ctx = crypto->newContext();
     QByteArray out(input.size() + kTagLength, '\0');
     int len = 0;
     int total = 0;
     auto* outData = reinterpret_cast<unsigned char*>(out.data());
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                           reinterpret_cast<const unsigned char*>(m_key.constData()),
-                           reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
+    if (!ctx || crypto->encryptInit(ctx.get(), crypto->aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
+        crypto->cipherContextControl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
+        crypto->encryptInit(ctx.get(), nullptr, nullptr,
+                            reinterpret_cast<const unsigned char*>(m_key.constData()),
+                            reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
         return {};
     if (!m_associatedData.isEmpty() &&
-        EVP_EncryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
-                          int(m_associatedData.size())) != 1)
+        crypto->encryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+                              int(m_associatedData.size())) != 1)
         return {};
-    if (EVP_EncryptUpdate(ctx.get(), outData, &len, reinterpret_cast<const unsigned char*>(input.constData()),
-                          int(input.size())) != 1)
+    if (crypto->encryptUpdate(ctx.get(), outData, &len,
+                              reinterpret_cast<const unsigned char*>(input.constData()),
+                              int(input.size())) != 1)
         return {};
     total = len;
-    if (EVP_EncryptFinal_ex(ctx.get(), outData + total, &len) != 1)
+    if (crypto->encryptFinal(ctx.get(), outData + total, &len) != 1)
         return {};
     total += len;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, outData + total) != 1)
+    if (crypto->cipherContextControl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLength, outData + total) != 1)
         return {};
     out.resize(total + kTagLength);
     return out;
 }
 
 std::optional<QByteArray> AesGcmCipher::open(const QByteArray& iv, QByteArrayView sealed) const {
-    if (sealed.size() < kTagLength)
+    const CryptoLibrary* crypto = cryptoLibrary();
+    if (sealed.size() < kTagLength || !crypto)
         return std::nullopt;
     const int cipherLength = int(sealed.size()) - kTagLength;
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const CryptoLibrary::Context ctx = crypto->newContext();
     QByteArray plain(cipherLength + 16, '\0');
     auto* plainData = reinterpret_cast<unsigned char*>(plain.data());
     int len = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                           reinterpret_cast<const unsigned char*>(m_key.constData()),
-                           reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
+    if (!ctx || crypto->decryptInit(ctx.get(), crypto->aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
+        crypto->cipherContextControl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLength, nullptr) != 1 ||
+        crypto->decryptInit(ctx.get(), nullptr, nullptr,
+                            reinterpret_cast<const unsigned char*>(m_key.constData()),
+                            reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
         return std::nullopt;
     if (!m_associatedData.isEmpty() &&
-        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
-                          reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
-                          int(m_associatedData.size())) != 1)
+        crypto->decryptUpdate(ctx.get(), nullptr, &len,
+                              reinterpret_cast<const unsigned char*>(m_associatedData.constData()),
+                              int(m_associatedData.size())) != 1)
         return std::nullopt;
-    if (EVP_DecryptUpdate(ctx.get(), plainData, &len, reinterpret_cast<const unsigned char*>(sealed.data()),
-                          cipherLength) != 1)
+    if (crypto->decryptUpdate(ctx.get(), plainData, &len,
+                              reinterpret_cast<const unsigned char*>(sealed.data()), cipherLength) != 1)
         return std::nullopt;
     int total = len;
     QByteArray tag = sealed.last(kTagLength).toByteArray();
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag.data()) != 1)
+    if (crypto->cipherContextControl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag.data()) != 1)
         return std::nullopt;
-    if (EVP_DecryptFinal_ex(ctx.get(), plainData + total, &len) != 1)
+    if (crypto->decryptFinal(ctx.get(), plainData + total, &len) != 1)
         return std::nullopt;
     total += len;
     plain.resize(total);
@@ -103,8 +104,9 @@ QString AesGcmCipher::encrypt(const QString& plain) const {
 }
 
 QString AesGcmCipher::encryptWithFreshIv(const QString& plain) const {
+    const CryptoLibrary* crypto = cryptoLibrary();
     QByteArray iv(kIvLength, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvLength) != 1)
+    if (!crypto || crypto->randomBytes(reinterpret_cast<unsigned char*>(iv.data()), kIvLength) != 1)
         return {};
     const QByteArray sealed = seal(iv, plain.toUtf8());
     return sealed.isEmpty() ? QString() : QString::fromLatin1((iv + sealed).toBase64());

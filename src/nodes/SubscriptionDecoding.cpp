@@ -2,14 +2,15 @@
 
 #include "ShareLink.h"
 
+#include <CryptoLibrary.h>
 #include <DeploymentSettings.h>
 #include <PrefsCipher.h>
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QStringDecoder>
 #include <StrictBase64.h>
 #include <array>
 #include <memory>
-#include <openssl/evp.h>
 #include <vector>
 
 namespace quolva {
@@ -99,25 +100,23 @@ std::optional<QByteArray> decryptBytes(const QString& text, const QString& passp
     const qsizetype cipherLength = data.size() - kIvLength;
     if (cipherLength <= 0 || cipherLength % 16 != 0)
         return std::nullopt;
-    const QByteArray secret = passphrase.toUtf8();
-    unsigned char key[EVP_MAX_MD_SIZE];
-    unsigned int keyLength = 0;
-    if (EVP_Digest(secret.constData(), std::size_t(secret.size()), key, &keyLength, EVP_sha256(), nullptr) !=
-        1)
+    const CryptoLibrary* crypto = cryptoLibrary();
+    if (!crypto)
         return std::nullopt;
-
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                        &EVP_CIPHER_CTX_free);
+    const QByteArray key = QCryptographicHash::hash(passphrase.toUtf8(), QCryptographicHash::Sha256);
+    const CryptoLibrary::Context ctx = crypto->newContext();
     QByteArray plain(cipherLength + 16, '\0');
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
     const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
     int length = 0;
     int total = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, in) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out, &length, in + kIvLength, int(cipherLength)) != 1)
+    if (!ctx ||
+        crypto->decryptInit(ctx.get(), crypto->aes256Cbc(), nullptr,
+                            reinterpret_cast<const unsigned char*>(key.constData()), in) != 1 ||
+        crypto->decryptUpdate(ctx.get(), out, &length, in + kIvLength, int(cipherLength)) != 1)
         return std::nullopt;
     total = length;
-    if (EVP_DecryptFinal_ex(ctx.get(), out + total, &length) != 1)
+    if (crypto->decryptFinal(ctx.get(), out + total, &length) != 1)
         return std::nullopt;
     total += length;
     plain.resize(total);

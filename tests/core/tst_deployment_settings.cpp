@@ -1,8 +1,9 @@
 // The deployment settings of the support contacts and the purchase check: the
 // development file the build installs carries them all, and a file with a broken
 // hotline list keeps the good numbers and drops the rest. The start-up check in
-// its two parts.
+// its two parts, and the cipher library it needs, taken only when it is whole.
 
+#include "CryptoLibrary.h"
 #include "DeploymentSettings.h"
 #include "support/TestFiles.h"
 
@@ -99,6 +100,22 @@ private Q_SLOTS:
         QCOMPARE(checkDeploymentShape(settings).isEmpty(), shapeGood);
         QCOMPARE(checkBuiltInCipherText(settings).isEmpty(), cipherGood);
         QCOMPARE(checkDeploymentSettings(settings).isEmpty(), shapeGood && cipherGood);
+    }
+
+    void theCipherLibraryIsTakenOnlyWithAllItsFunctions_data() {
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the system's") << QByteArray(cryptoLibraryFileName()) << true;
+        QTest::newRow("no such file") << QByteArrayLiteral("libquolva-no-such-crypto.so.3") << false;
+        QTest::newRow("another library") << QByteArrayLiteral("libz.so.1") << false;
+    }
+    void theCipherLibraryIsTakenOnlyWithAllItsFunctions() {
+        QFETCH(QByteArray, fileName);
+        QFETCH(bool, taken);
+        const std::optional<CryptoLibrary> library = loadCryptoLibrary(fileName.constData());
+        QCOMPARE(library.has_value(), taken);
+        if (library)
+            QVERIFY(library->newContext() != nullptr);
     }
 };
 

@@ -1,16 +1,25 @@
 // The deployment check that the app runs at the first use of a cipher: a store with
 // nothing in it answers every read without one (a first start sets up no cipher),
-// and the check runs once, before the first write enciphers anything.
+// and the check runs once, before the first write enciphers anything. Until then the
+// process has not even mapped libcrypto.
 // One test in its own process: the first use happens once per process.
 
 #include "PreferenceStore.h"
 #include "PrefsCipher.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace quolva;
+
+namespace {
+bool cryptoLibraryMapped() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libcrypto");
+}
+} // namespace
 
 class TestFirstCipherUse : public QObject {
     Q_OBJECT
@@ -32,10 +41,12 @@ private Q_SLOTS:
         QCOMPARE(store.readIntPref(QStringLiteral("DATA_INDEX")), std::nullopt);
         QCOMPARE(store.readBoolPref(QStringLiteral("ONBOARDED"), true), true);
         QCOMPARE(checks, 0);
+        QVERIFY(!cryptoLibraryMapped());
 
         QVERIFY(QCoro::waitFor(store.setBoolPref(QStringLiteral("ONBOARDED"), true)));
         QCOMPARE(checks, 1);
         QCOMPARE(storedWhenChecked, QStringLiteral("0"));
+        QVERIFY(cryptoLibraryMapped());
         QCOMPARE(store.readBoolPref(QStringLiteral("ONBOARDED")), true);
         QVERIFY(
             QCoro::waitFor(store.setEncryptedString(QStringLiteral("LANGUAGE_CODE"), QStringLiteral("vi"))));
