@@ -2,7 +2,9 @@
 // each screen kind is a centred column of its maximum width, each screen and
 // modal page opens with the keyboard focus on its first field or main action,
 // Escape closes each modal page and sheet, and a sheet in a wide window is a
-// centred column too.
+// centred column too. In a tall window a short form moves to the middle, while
+// the first-run buttons, the app information's fine print and the update panel
+// keep their margins from the window's edges.
 
 #include "../ui/QuickTestSupport.h"
 #include "AppFrame.h"
@@ -89,6 +91,10 @@ private Q_SLOTS:
     void eachModalOpensWithItsFirstFocusAndClosesOnEscape_data();
     void eachModalOpensWithItsFirstFocusAndClosesOnEscape();
     void aSheetIsACentredColumnInAWideWindow();
+    void aShortFormIsCentredInATallWindow_data();
+    void aShortFormIsCentredInATallWindow();
+    void edgesKeepTheirMarginsInATallWindow_data();
+    void edgesKeepTheirMarginsInATallWindow();
 
 private:
     static void settle() { QTRY_VERIFY(!Navigator::instance()->isTransitioning()); }
@@ -275,6 +281,93 @@ void TestScreenLayout::aSheetIsACentredColumnInAWideWindow() {
         QTRY_COMPARE(sheet->mapToScene(QPointF(0, sheet->height())).y(), 900.0);
         QVERIFY(Navigator::instance()->pop());
         QTRY_VERIFY(!modalPage(QStringLiteral("contact-sheet")));
+    }
+    resize(420, 760);
+}
+
+// The sign-in form and the registration and reset pages: at the top in a window of the
+// design height or less, in the middle of the scrolling area in a tall one.
+void TestScreenLayout::aShortFormIsCentredInATallWindow_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("sign-in") << QStringLiteral("login");
+    QTest::newRow("registration") << QStringLiteral("register");
+    QTest::newRow("password reset") << QStringLiteral("forgot");
+}
+
+void TestScreenLayout::aShortFormIsCentredInATallWindow() {
+    QFETCH(QString, form);
+    Navigator* nav = Navigator::instance();
+    if (form == QLatin1String("forgot"))
+        nav->openModal(QUrl(QStringLiteral("qrc:/Quolva/Account/ForgotPasswordScreen.qml")));
+    else
+        QVERIFY(form == QLatin1String("login") ? openScreen(form) : openModal(form));
+    settle();
+    QQuickItem* page = form == QLatin1String("login")
+                           ? topPage()
+                           : modalPage(form == QLatin1String("register") ? QStringLiteral("register-screen")
+                                                                         : QStringLiteral("forgot-screen"));
+    QVERIFY(page);
+    for (const QSize size : {QSize(800, 600), QSize(420, 760), QSize(800, 1280), QSize(1080, 1920)}) {
+        window()->resize(size);
+        QTRY_COMPARE(page->height(), qreal(size.height()));
+        QQuickItem* column = findItem(page, QStringLiteral("page-column"));
+        QVERIFY(column);
+        const qreal formHeight = column->implicitHeight();
+        QVERIFY2(formHeight > 200 && formHeight < 760, qPrintable(QString::number(formHeight)));
+        const auto top = [column] { return column->mapToScene(QPointF(0, 0)).y(); };
+        // The scrolling area starts 18 below the window's top; the form is padded by 24.
+        if (size.height() <= 760)
+            QTRY_COMPARE(top(), 18.0 + 24);
+        else
+            QTRY_VERIFY2(qAbs(top() + formHeight / 2 - (18 + (size.height() - 18) / 2.0)) < 1,
+                         qPrintable(QString::number(top())));
+    }
+    resize(420, 760);
+}
+
+// Places that a layout puts at a window's edge keep their margin there in a tall window.
+void TestScreenLayout::edgesKeepTheirMarginsInATallWindow_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("fromTop"); // the margin is to the top edge, else to the bottom one
+    QTest::addColumn<qreal>("margin");
+    QTest::newRow("first-run buttons and terms")
+        << QStringLiteral("welcome") << QStringLiteral("welcome-terms") << false << qreal(20);
+    QTest::newRow("app information's fine print")
+        << QStringLiteral("about") << QStringLiteral("about-copyright") << false << qreal(24);
+    QTest::newRow("update panel") << QStringLiteral("update") << QStringLiteral("update-panel") << true
+                                  << qreal(18);
+}
+
+void TestScreenLayout::edgesKeepTheirMarginsInATallWindow() {
+    QFETCH(QString, screen);
+    QFETCH(QString, item);
+    QFETCH(bool, fromTop);
+    QFETCH(qreal, margin);
+    Navigator* nav = Navigator::instance();
+    if (screen == QLatin1String("welcome")) {
+        nav->pushPage(QUrl(QStringLiteral("qrc:/Quolva/Ui/WelcomeScreen.qml")));
+    } else if (screen == QLatin1String("update")) {
+        const QVariantMap info{{QStringLiteral("versionName"), QStringLiteral("1.0.1")},
+                               {QStringLiteral("versionCode"), 2},
+                               {QStringLiteral("link"), QStringLiteral("https://127.0.0.1/q.deb")},
+                               {QStringLiteral("sha256"), QStringLiteral("ab")}};
+        nav->openModal(QUrl(QStringLiteral("qrc:/Quolva/Update/AppUpdateScreen.qml")),
+                       {{QStringLiteral("info"), info}});
+    } else {
+        QVERIFY(openScreen(screen));
+    }
+    settle();
+    for (const QSize size : {QSize(800, 600), QSize(800, 1280), QSize(1080, 1920)}) {
+        window()->resize(size);
+        QTRY_COMPARE(window()->contentItem()->height(), qreal(size.height()));
+        QQuickItem* placed = findItem(window()->contentItem(), item);
+        QVERIFY(placed);
+        const auto measured = [&] {
+            return fromTop ? placed->mapToScene(QPointF(0, 0)).y()
+                           : size.height() - placed->mapToScene(QPointF(0, placed->height())).y();
+        };
+        QTRY_COMPARE(measured(), margin);
     }
     resize(420, 760);
 }

@@ -8,6 +8,7 @@ import Quolva.Account
 PageBackground {
     id: root
     maxContentWidth: ContentWidths.form
+    centredWhenTall: true
     firstFocus: emailField.input
     readonly property var pal: Theme.palette
     readonly property ForgotPasswordModel form: ForgotPasswordModel {}

@@ -7,6 +7,7 @@ import Quolva.Account
 PageBackground {
     id: root
     maxContentWidth: ContentWidths.form
+    centredWhenTall: true
     firstFocus: emailField.input
     readonly property var pal: Theme.palette
     readonly property LoginModel form: LoginModel {}

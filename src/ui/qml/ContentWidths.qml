@@ -13,6 +13,9 @@ QtObject {
     readonly property real form: 480
     // Bottom sheets over a wide window.
     readonly property real sheet: 640
+    // The window height the screens are drawn for (the window's default height); a
+    // short form in a taller window moves down towards its middle (PageBackground).
+    readonly property real designHeight: 760
 
     // The width of a column of at most `maximum` in `available` (0: no maximum).
     function fit(available, maximum) {

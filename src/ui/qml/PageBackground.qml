@@ -8,12 +8,15 @@ import Quolva.Ui
 // the child is a column no wider than that, centred in a wide window (the
 // widths of ContentWidths). `firstFocus` takes the keyboard focus when the page
 // opens; a focused control below the fold scrolls into view, and so do Page
-// Up and Page Down.
+// Up and Page Down. With `centredWhenTall` (the short forms) the child moves
+// down by what the window is taller than the screens' design height, until it is
+// centred; in a window of that height or less it stays at the top.
 Rectangle {
     id: root
     property bool scrollable: true
     property bool wrapper: false
     property real maxContentWidth: 0 // 0: the full width
+    property bool centredWhenTall: false
     property Item firstFocus: null
     default property alias content: holder.data
     readonly property real availableHeight: height
@@ -40,10 +43,14 @@ Rectangle {
                 id: holder
                 objectName: "page-column"
                 readonly property real fullWidth: parent.width - 48
+                readonly property real tallDrop: root.centredWhenTall
+                    ? Math.max(0, Math.min(root.height - ContentWidths.designHeight,
+                                           (parent.height - 48 - implicitHeight) / 2))
+                    : 0
                 width: ContentWidths.fit(fullWidth, root.maxContentWidth)
-                height: parent.height - 48
+                height: parent.height - 48 - tallDrop
                 x: (parent.width - width) / 2
-                y: 24
+                y: 24 + tallDrop
                 implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
             }
         }

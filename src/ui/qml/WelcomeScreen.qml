@@ -67,6 +67,7 @@ FirstRunLayout {
         },
         Item { width: 1; height: 10 },
         AppText {
+            objectName: "welcome-terms"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: Texts.text("welcomeTerms")

@@ -35,6 +35,7 @@ Item {
 
     Rectangle {
         id: panel
+        objectName: "update-panel"
         // 16 from the window's sides and 18 from its top; on a wide window a centred
         // column of 560.
         width: Math.min(parent.width - 32, 560)
