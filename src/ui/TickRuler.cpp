@@ -8,12 +8,13 @@
 
 namespace quolva {
 
-std::vector<RulerTick> rulerTicks(double width, double spacing) {
+std::vector<RulerTick> rulerTicks(double width, double spacing, double stroke) {
     std::vector<RulerTick> ticks;
-    if (!(width >= 0) || spacing <= 0)
+    const double laidOut = width - stroke;
+    if (!(laidOut >= 0) || spacing <= 0)
         return ticks;
-    const int n = int(std::floor(width / spacing));
-    const double start = (width - spacing * n) / 2.0;
+    const int n = int(std::floor(laidOut / spacing));
+    const double start = (laidOut - spacing * n) / 2.0 + stroke / 2.0;
     ticks.reserve(size_t(n) + 1);
     for (int j = 0; j <= n; ++j)
         ticks.push_back({spacing * j + start, j % 5 == 0});
@@ -45,7 +46,7 @@ void TickRulerPainter::paint(QPainter* painter) {
     const double h = height();
     painter->setRenderHint(QPainter::Antialiasing);
     const RulerColours colours = rulerTickColours(Theme::instance()->dark());
-    for (const auto& tick : rulerTicks(width(), kSpacing)) {
+    for (const auto& tick : rulerTicks(width(), kSpacing, kStroke)) {
         QPen pen(tick.major ? colours.major : colours.minor, kStroke, Qt::SolidLine, Qt::RoundCap);
         painter->setPen(pen);
         painter->drawLine(QPointF(tick.x, tick.major ? 0.0 : h / 2.0), QPointF(tick.x, h));

@@ -14,7 +14,9 @@ struct RulerTick {
 };
 
 // The ticks of a ruler strip of the given width: every 8, centred, every fifth major.
-std::vector<RulerTick> rulerTicks(double width, double spacing = 8.0);
+// With a stroke width the row is laid out on the width less one stroke, so that the
+// first and last ticks are drawn whole rather than half outside the strip.
+std::vector<RulerTick> rulerTicks(double width, double spacing = 8.0, double stroke = 0.0);
 
 struct RulerColours {
     QColor major;

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void refreshReturnsToIdleAndRestartCancelsTimer();
     void tickRulerOnWidth100();
     void tickRulerEdgeWidths();
+    void tickRulerKeepsItsStrokesInside_data();
+    void tickRulerKeepsItsStrokesInside();
     void tickRulerColoursByTheme();
     void toastsReplaceEachOtherAndVanish();
     void toastLineLimits_data();
@@ -319,6 +321,34 @@ void TestUiLogic::tickRulerEdgeWidths() {
     QCOMPARE(rulerTicks(7.9).front().x, 3.95);
     QCOMPARE(int(rulerTicks(-5).size()), 0);
     QCOMPARE(int(rulerTicks(std::nan("")).size()), 0);
+}
+
+// With the painter's stroke every tick lies wholly inside the strip and the row stays
+// centred; where the width leaves room for the stroke the ticks are the plain ones.
+void TestUiLogic::tickRulerKeepsItsStrokesInside_data() {
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a multiple of 8 loses its last tick") << 640.0 << 80;
+    QTest::newRow("one past a multiple of 8") << 641.0 << 80;
+    QTest::newRow("room for the stroke: as without it") << 100.0 << 13;
+    QTest::newRow("narrower than the stroke") << 1.0 << 0;
+}
+void TestUiLogic::tickRulerKeepsItsStrokesInside() {
+    QFETCH(double, width);
+    QFETCH(int, count);
+    const double stroke = TickRulerPainter::kStroke;
+    const auto ticks = rulerTicks(width, TickRulerPainter::kSpacing, stroke);
+    QCOMPARE(int(ticks.size()), count);
+    if (ticks.empty())
+        return;
+    QVERIFY(ticks.front().x - stroke / 2 >= 0);
+    QVERIFY(ticks.back().x + stroke / 2 <= width);
+    QCOMPARE(ticks.front().x + ticks.back().x, width);
+    if (width == 100.0) {
+        const auto plain = rulerTicks(width);
+        for (size_t j = 0; j < ticks.size(); ++j)
+            QCOMPARE(ticks[j].x, plain[j].x);
+    }
 }
 
 // Light: the brand red at 55 % and 26 %. Dark: the same hue, opaque, the minor

@@ -24,6 +24,7 @@
 #include "DashboardShotServices.h"
 #include "Fonts.h"
 #include "Navigator.h"
+#include "SettingsProvider.h"
 #include "ShotBackend.h"
 #include "ShotStore.h"
 #include "TextsBridge.h"
@@ -241,6 +242,9 @@ int main(int argc, char* argv[]) {
     registerShotTypes();
     QQmlEngine engine;
     quolva::prepareQmlEngine(engine);
+    // Made now, not at a scene's first lookup: the model applies its own theme and
+    // language when it is made, over those of the shot being drawn.
+    quolva::readSettingsModel();
     int failures = 0;
     int written = 0;
     for (const ShotFile& shot : files) {

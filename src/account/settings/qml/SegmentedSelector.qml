@@ -15,7 +15,10 @@ Rectangle {
     readonly property var pal: Theme.paletteFor(dark)
 
     objectName: name
-    implicitWidth: chips.implicitWidth + 6
+    // The gap from the track's ends to the first and last chips: a selected end chip
+    // stays clear of the track's rounded end.
+    readonly property real chipInset: 6
+    implicitWidth: chips.implicitWidth + 2 * chipInset
     implicitHeight: 34
     radius: height / 2
     color: pal.switchTrackOff
