@@ -2,6 +2,7 @@
 
 #include "ApiErrorMessages.h"
 #include "AppStrings.h"
+#include "DashboardPresenter.h"
 #include "DashboardServices.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
@@ -84,6 +85,7 @@ void ConnectFlow::startReconnectCooldown() {
 void ConnectFlow::forgetConnectedBuild() {
     m_connectedLoadBalanced.reset();
     m_connectedProfileIndex.reset();
+    m_connectedEntry.reset();
 }
 
 QCoro::Task<bool> ConnectFlow::toggleConnection(bool autoConnect, ServerSelection selection,
@@ -147,6 +149,9 @@ QCoro::Task<bool> ConnectFlow::toggleConnection(bool autoConnect, ServerSelectio
     m_page.setStateIfMounted([this] { m_connecting = true; });
     m_connectedLoadBalanced = lb;
     m_connectedProfileIndex = lb ? std::optional<int>(profile.index) : std::nullopt;
+    m_connectedEntry =
+        lb ? std::nullopt
+           : std::optional<ServerEntry>(dashboardPresenter::shownEntry(false, profile, selection));
     if (lb)
         m_page.setStateIfMounted();
     const bool ok = co_await buildConfigAndStart(group, profile.strategy, autoConnect,

@@ -55,6 +55,9 @@ public:
     // How the running (or starting) connection was built; none while none runs.
     std::optional<bool> connectedLoadBalanced() const { return m_connectedLoadBalanced; }
     std::optional<int> connectedProfileIndex() const { return m_connectedProfileIndex; }
+    // The single server's entry as the card showed it at the connect press; none when
+    // load-balanced or while none runs.
+    const std::optional<ServerEntry>& connectedEntry() const { return m_connectedEntry; }
     DashboardEngineKeeper* engineKeeper() const { return m_keeper; }
     VpnEngine* engine(); // created at its first use
     int engineSocksPort() const;
@@ -72,6 +75,7 @@ private:
     QFuture<bool> m_coreLoad;
     std::optional<bool> m_connectedLoadBalanced;
     std::optional<int> m_connectedProfileIndex;
+    std::optional<ServerEntry> m_connectedEntry;
     QTimer m_cooldownTimer;
 };
 

@@ -434,6 +434,10 @@ LoadBalancingProfile DashboardState::effectiveProfile() const {
 
 ServerEntry DashboardState::shownEntry() const {
     const bool loadBalanced = effectiveLoadBalanced();
+    // A refresh while connected may replace the list: the card goes on naming the
+    // server that the connection runs through.
+    if (!loadBalanced && m_status.state != ConnectionState::disconnected && m_connect.connectedEntry())
+        return *m_connect.connectedEntry();
     return dashboardPresenter::shownEntry(
         loadBalanced, loadBalanced ? effectiveProfile() : LoadBalancingProfile(), m_selection);
 }

@@ -400,6 +400,22 @@ private Q_SLOTS:
         QCOMPARE(m_fakes->fetches, fetches);
     }
 
+    // A manual refresh while connected may replace the list; the card goes on naming
+    // the server that the connection runs through until it ends.
+    void refreshWhileConnectedKeepsTheConnectedServer() {
+        openDashboard();
+        QCOMPARE(m_state->serverTitle(), QStringLiteral("Server 1"));
+        connectNow();
+        m_fakes->fetchStoresServers = true;
+        m_fakes->fetchStoresList =
+            QList<ServerEntry>{server(QStringLiteral("Fresh"), QStringLiteral("vmess://fresh"))};
+        QCOMPARE(QCoro::waitFor(m_state->manualRefresh()), std::optional<bool>(true));
+        QCOMPARE(m_state->serverCount(), 1);
+        QCOMPARE(m_state->serverTitle(), QStringLiteral("Server 1"));
+        disconnectAndCoolDown();
+        QCOMPARE(m_state->serverTitle(), QStringLiteral("Fresh"));
+    }
+
     // The update check's onBeforeInstall stops a running connection.
     void updateCheckStopsBeforeInstall() {
         openDashboard();
