@@ -12,6 +12,11 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+bool isWithin(qint64 stampMs, qint64 now, qint64 limitMs) {
+    const qint64 passed = now - stampMs;
+    return passed >= 0 && passed < limitMs;
+}
+
 int readSelectedServerIndex() {
     return int(readIntPref(prefs::kDataIndex).value_or(-1));
 }

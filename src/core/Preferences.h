@@ -28,4 +28,9 @@ nlohmann::ordered_json readServerList();
 
 qint64 nowMs();
 
+// Whether a stored moment lies less than `limitMs` before `now` (both ms since the
+// epoch). One after `now` is not recent: the clock has been set back since, and the
+// time that has passed is unknown.
+bool isWithin(qint64 stampMs, qint64 now, qint64 limitMs);
+
 } // namespace quolva

@@ -71,7 +71,7 @@ bool isServerListFresh() {
     const auto stamp = readServerUpdateTime();
     if (!stamp)
         return false;
-    return nowMs() - *stamp < readAutoUpdateMinutes() * 60000;
+    return isWithin(*stamp, nowMs(), readAutoUpdateMinutes() * 60000);
 }
 
 QCoro::Task<bool> saveAutoConnect(bool on) {

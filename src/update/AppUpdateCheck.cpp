@@ -2,6 +2,7 @@
 
 #include "AppPackageInfo.h"
 #include "BackendEndpoints.h"
+#include "Preferences.h"
 
 #include <QDateTime>
 
@@ -59,7 +60,7 @@ bool checkAppUpdate(BeforeInstall onBeforeInstall) {
     if (state.updatePromptShown)
         return false;
     const qint64 now = appUpdateCheckServices().now();
-    if (now - state.lastUpdateCheckAt < kUpdateCheckIntervalMs)
+    if (isWithin(state.lastUpdateCheckAt, now, kUpdateCheckIntervalMs))
         return false;
     state.lastUpdateCheckAt = now;
     askForUpdate(std::move(onBeforeInstall));

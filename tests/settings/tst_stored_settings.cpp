@@ -52,6 +52,9 @@ private Q_SLOTS:
         QVERIFY(!isServerListFresh());
         QVERIFY(QCoro::waitFor(setIntPref(prefs::kAutoUpdateMinutes, 700)));
         QVERIFY(isServerListFresh());
+        // Stored before the clock was set back: how old the list is cannot be told.
+        QVERIFY(QCoro::waitFor(saveServerUpdateTime(nowMs() + 60000LL)));
+        QVERIFY(!isServerListFresh());
     }
 
     void connectionTypeFromItsStoredName_data() {

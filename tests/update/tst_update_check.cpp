@@ -84,6 +84,10 @@ private Q_SLOTS:
         m_now += 1;
         QVERIFY(check());
         QCOMPARE(requestsSent(), 2);
+        // The clock set back a day: the next check does not wait for it to catch up.
+        m_now -= 24 * 60 * kMinute;
+        QVERIFY(check());
+        QCOMPARE(requestsSent(), 3);
         QVERIFY(m_opened.isEmpty());
     }
 
