@@ -312,9 +312,21 @@ struct ApiClient::Private {
             static const bool cleanupRegistered = [] {
                 // Closing TLS connections needs the application object, so the managers
                 // go while it still exists, not with the process-wide clients at exit.
+                // A request still in flight is aborted first, and its awaiting coroutine
+                // (resumed through a queued call) let run to its end: deleting the reply with
+                // the manager would leave that coroutine suspended for good, its frame and
+                // its caller's never freed.
                 qAddPostRoutine([] {
-                    for (const QPointer<QNetworkAccessManager>& manager : liveManagers())
+                    for (const QPointer<QNetworkAccessManager>& manager : liveManagers()) {
+                        if (!manager)
+                            continue;
+                        const QList<QNetworkReply*> inFlight = manager->findChildren<QNetworkReply*>();
+                        for (QNetworkReply* reply : inFlight)
+                            reply->abort();
+                        if (!inFlight.isEmpty())
+                            QCoreApplication::sendPostedEvents();
                         delete manager.data();
+                    }
                     liveManagers().clear();
                 });
                 return true;

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -373,6 +374,17 @@ private Q_SLOTS:
         QVERIFY2(slow.ok(), qPrintable(slow.ok() ? QString() : slow.error().message));
         QVERIFY(clock.elapsed() > 2000);
         QCOMPARE(dumped(slow.body()["data"]), QStringLiteral("\"slow but sure\""));
+    }
+
+    // The app went with a request still in flight: its caller was never resumed (its
+    // coroutine frames stayed behind, as the leak check at exit reports).
+    void requestInFlightAtExitEndsWithAnError() {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/request_at_exit"), QStringList());
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("ended: error"));
+        QCOMPARE(child.exitCode(), 0);
     }
 
     void serverMessageRules_data() {
