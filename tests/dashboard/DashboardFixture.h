@@ -214,8 +214,9 @@ inline QCoro::Task<> fakeApplyProxy(std::shared_ptr<Fakes> fakes, QString http, 
 
 inline QCoro::Task<> fakeClearProxy(std::shared_ptr<Fakes> fakes) {
     fakes->proxyCalls << QStringLiteral("clear");
-    if (fakes->clearProxyHangs)
-        co_await pauseMs(60000);
+    // Hangs until the test lets it go, so that no stop is still pending when the tests end.
+    while (fakes->clearProxyHangs)
+        co_await pauseMs(20);
 }
 
 // The engine's surroundings with a fake core and desktop proxy.

@@ -606,6 +606,8 @@ private Q_SLOTS:
         if (stopHangs) {
             QVERIFY(clock.elapsed() >= 380);
             QCOMPARE(m_fakes->coreStops, 0); // the stop never got past the proxy
+            m_fakes->clearProxyHangs = false;
+            QTRY_COMPARE(m_fakes->coreStops, 1);
         } else {
             QVERIFY(clock.elapsed() < 380);
             QCOMPARE(m_fakes->coreStops, 1);
