@@ -28,7 +28,16 @@ cmake --build "$build_dir" --parallel "$jobs"
 supp=$source_dir/scripts/sanitize
 # detect_leaks: leaks are reported when a test process exits. The Go core's runtime
 # installs its own signal handlers after ours; allow_user_segv_handler keeps them.
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_init_order=1:check_initialization_order=1:detect_stack_use_after_return=0:allow_user_segv_handler=1:suppressions=$supp/asan.supp
+asan=halt_on_error=1:detect_leaks=1:strict_init_order=1:check_initialization_order=1:allow_user_segv_handler=1
+# Mesa's software GL driver (the tests in X windows) is unloaded at exit, before the
+# leak check, which then takes the tables it still held for leaks of unnamed code.
+# Kept loaded, they are reachable and need no suppression.
+mesa_driver=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+if [ -f "$mesa_driver" ]; then
+  export LD_PRELOAD=$mesa_driver${LD_PRELOAD:+:$LD_PRELOAD}
+  asan=$asan:verify_asan_link_order=0
+fi
+export ASAN_OPTIONS=$asan:suppressions=$supp/asan.supp
 export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp
 
