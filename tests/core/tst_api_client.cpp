@@ -381,7 +381,8 @@ private Q_SLOTS:
     void requestInFlightAtExitEndsWithAnError() {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/request_at_exit"), QStringList());
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/request_at_exit"),
+                    QStringList());
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("ended: error"));
         QCOMPARE(child.exitCode(), 0);
