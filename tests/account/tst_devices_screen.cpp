@@ -3,7 +3,8 @@
 // after the list, the four list states, a failed refresh over a list, a row's
 // texts and copy button, both row layouts, removal of another device and of this
 // machine, a sign-in that replaced the token meanwhile, rejected tokens, and the
-// screen that cannot be left while a removal runs.
+// screen that cannot be left while a removal runs; a long list, of which only the
+// rows near the view exist, scrolled, walked with the keyboard and shortened.
 
 #include "AuthUiFixture.h"
 #include "DeviceIdentity.h"
@@ -16,9 +17,13 @@
 
 #include <QClipboard>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickItem>
+#include <QRegularExpression>
 #include <QStyleHints>
+#include <QWheelEvent>
 
 using namespace quolva;
 using namespace quolva::test;
@@ -58,6 +63,49 @@ QList<qint64> listedIds(const FakeBackend& backend) {
     return ids;
 }
 
+// Every warning (QML's among them: binding loops, failed bindings) while it lives.
+class WarningLog {
+public:
+    WarningLog() {
+        s_log = this;
+        m_previous = qInstallMessageHandler(&WarningLog::keep);
+    }
+    ~WarningLog() {
+        qInstallMessageHandler(m_previous);
+        s_log = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_log->messages.append(text);
+        s_log->m_previous(type, context, text);
+    }
+    static inline WarningLog* s_log = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A device list as long as an account with many machines might have; every
+// seventh name takes two lines in a narrow row, so rows differ in height.
+QList<json> longList(int count) {
+    QList<json> devices;
+    for (int id = 1; id <= count; ++id) {
+        const QString name = id % 7 == 0
+                                 ? QStringLiteral("Workstation %1 of the design studio on the third floor "
+                                                  "by the window \u2022 Linux (1.0.0)")
+                                       .arg(id)
+                                 : QStringLiteral("Device %1 \u2022 Linux (1.0.0)").arg(id);
+        devices.append(device(id, 1, name, QStringLiteral("a1b2c3d4e5f6%1").arg(id)));
+    }
+    return devices;
+}
+
+// Far above what a few screens of rows take, far below making every row (18 s).
+constexpr qint64 kShownWithinMs = 3000;
+
+const QRegularExpression kRowName(QStringLiteral("^devices-row-(\\d+)$"));
+
 } // namespace
 
 class TestDevicesScreen : public QObject {
@@ -92,6 +140,90 @@ private:
     }
     QQuickItem* rowItem(qint64 id, const QString& part) const {
         return m_ui->item(QStringLiteral("devices-row-%1-%2").arg(id).arg(part));
+    }
+
+    // The long list's view: the page's scroller, the rows that exist and where.
+    QQuickItem* page() const {
+        QQuickItem* item = m_ui->item(QStringLiteral("devices-list"));
+        while (item && !item->inherits("QQuickFlickable"))
+            item = item->parentItem();
+        return item;
+    }
+    QList<QQuickItem*> rowsMade() const {
+        QList<QQuickItem*> rows;
+        QList<QQuickItem*> pending{m_ui->item(QStringLiteral("devices-list"))};
+        while (!pending.isEmpty()) {
+            QQuickItem* next = pending.takeLast();
+            if (kRowName.match(next->objectName()).hasMatch())
+                rows.append(next);
+            else
+                pending.append(next->childItems());
+        }
+        return rows;
+    }
+    QRectF boxInPage(QQuickItem* item) const {
+        return item->mapRectToItem(page(), QRectF(0, 0, item->width(), item->height()));
+    }
+    bool inView(QQuickItem* item) const {
+        if (!isShown(item))
+            return false;
+        const QRectF box = boxInPage(item);
+        return box.top() >= -0.5 && box.bottom() <= page()->height() + 0.5;
+    }
+    bool rowInView(int id) const { return inView(m_ui->item(QStringLiteral("devices-row-%1").arg(id))); }
+    // The part of the list in view is drawn: the rows that exist cover it, and
+    // there are few of them.
+    bool viewCovered() const {
+        const QRectF list = boxInPage(m_ui->item(QStringLiteral("devices-list")));
+        const qreal bottom = std::min(list.bottom(), page()->height());
+        QList<QRectF> boxes;
+        for (QQuickItem* row : rowsMade())
+            boxes.append(boxInPage(row->parentItem()));
+        std::sort(boxes.begin(), boxes.end(),
+                  [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+        qreal reached = std::max(list.top(), qreal(0));
+        for (const QRectF& box : boxes) {
+            if (box.top() > reached + 0.5)
+                break;
+            reached = std::max(reached, box.bottom());
+        }
+        return reached >= bottom - 0.5 && boxes.size() < 40;
+    }
+    int focusedRow() const {
+        for (QQuickItem* item = m_ui->view->window.activeFocusItem(); item; item = item->parentItem()) {
+            const QRegularExpressionMatch match = kRowName.match(item->objectName());
+            if (match.hasMatch())
+                return match.captured(1).toInt();
+        }
+        return 0;
+    }
+    void scrollTo(qreal y) {
+        QQuickItem* flick = page();
+        const qreal end = flick->property("contentHeight").toReal() - flick->height();
+        flick->setProperty("contentY", std::clamp(y, qreal(0), end));
+    }
+    qreal pageY() const { return page()->property("contentY").toReal(); }
+    // Brings the list's entry (made or not) to the top of the view.
+    void scrollToEntry(int index) {
+        QQuickItem* rows = m_ui->item(QStringLiteral("devices-rows"));
+        QVariant entry;
+        QMetaObject::invokeMethod(rows, "entry", Q_RETURN_ARG(QVariant, entry), Q_ARG(QVariant, index));
+        auto* gap = entry.value<QQuickItem*>();
+        QVERIFY(gap);
+        scrollTo(pageY() + boxInPage(gap).top());
+    }
+
+    // Opens the screen on a long list; it must show well before a list made
+    // row by row (about 18 s) would.
+    void openLongList(int width, int height) {
+        backend().account().devices = longList(2000);
+        QElapsedTimer shown;
+        shown.start();
+        QVERIFY(openScreen(width, height));
+        QTRY_VERIFY_WITH_TIMEOUT(listShown() && isShown(m_ui->item(QStringLiteral("devices-row-1"))), 30000);
+        qInfo("2000 devices shown after %lld ms", shown.elapsed());
+        QVERIFY2(shown.elapsed() < kShownWithinMs, qPrintable(QStringLiteral("%1 ms").arg(shown.elapsed())));
+        QTRY_VERIFY(viewCovered());
     }
 
     // Presses a row's remove button and waits for the question.
@@ -241,6 +373,96 @@ private Q_SLOTS:
         QVERIFY(listShown());
         QVERIFY(!m_ui->shown(QStringLiteral("devices-error")));
         QVERIFY(isShown(m_ui->item(QStringLiteral("devices-row-2"))));
+    }
+
+    void longListMakesOnlyTheRowsNearTheView_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("800x600, narrow rows") << 800 << 600;
+        QTest::newRow("1920x1080, wide rows") << 1920 << 1080;
+    }
+    void longListMakesOnlyTheRowsNearTheView() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        WarningLog warnings;
+        openLongList(width, height);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(inView(m_ui->item(QStringLiteral("devices-back"))));
+
+        // The wheel over the list and Page Down scroll the page.
+        QQuickWindow* window = &m_ui->view->window;
+        const QPointF over = boxInPage(m_ui->item(QStringLiteral("devices-row-1"))).center() +
+                             page()->mapToScene(QPointF(0, 0));
+        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &wheel);
+        QTRY_VERIFY(pageY() > 0);
+        QTRY_VERIFY(!page()->property("moving").toBool());
+        const qreal wheeled = pageY();
+        QTest::keyClick(window, Qt::Key_PageDown);
+        QTRY_VERIFY(pageY() > wheeled + height / 2);
+        QTRY_VERIFY(viewCovered());
+
+        // To the end, as the scroll bar goes, and back to the top.
+        QTRY_VERIFY_WITH_TIMEOUT((scrollTo(1e9), rowInView(2000)), 10000);
+        QTRY_VERIFY(viewCovered());
+        QVERIFY(!m_ui->item(QStringLiteral("devices-row-1")));
+        // Back at the top as quickly as the list opened (not by making every row
+        // on the way).
+        QElapsedTimer back;
+        back.start();
+        scrollTo(0);
+        QTRY_VERIFY(isShown(m_ui->item(QStringLiteral("devices-row-1"))));
+        QVERIFY2(back.elapsed() < kShownWithinMs, qPrintable(QStringLiteral("%1 ms").arg(back.elapsed())));
+        QCOMPARE(pageY(), 0);
+        QVERIFY(inView(m_ui->item(QStringLiteral("devices-back"))));
+        QVERIFY(boxInPage(m_ui->item(QStringLiteral("devices-row-1"))).top() < page()->height());
+        QTRY_VERIFY(viewCovered());
+        QVERIFY(!m_ui->item(QStringLiteral("devices-row-2000")));
+
+        // Tab walks through the rows, each control brought into view, past the
+        // rows that existed when the walk began.
+        m_ui->item(QStringLiteral("devices-row-1-remove"))->forceActiveFocus(Qt::TabFocusReason);
+        int reached = 1;
+        for (int step = 0; step < 80; ++step) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            const int row = focusedRow();
+            QVERIFY2(row >= reached,
+                     qPrintable(QStringLiteral("step %1: row %2 after %3").arg(step).arg(row).arg(reached)));
+            reached = row;
+            QTRY_VERIFY(inView(window->activeFocusItem()));
+        }
+        QVERIFY2(reached > 30, qPrintable(QString::number(reached)));
+        QTRY_VERIFY(viewCovered());
+        for (int step = 0; step < 6; ++step)
+            QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(focusedRow() < reached);
+        QTRY_VERIFY(inView(window->activeFocusItem()));
+
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join(u'\n')));
+    }
+
+    // A device removed from the middle of a long list: the next one takes its
+    // place in view, and the list stays short of rows.
+    void removingFromALongList() {
+        WarningLog warnings;
+        openLongList(800, 600);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT((scrollToEntry(999), rowInView(1000)), 10000);
+        const qreal rowTop = boxInPage(m_ui->item(QStringLiteral("devices-row-1000"))).top();
+        ToastLog toasts;
+        askToRemove(1000);
+        m_ui->tap(QStringLiteral("devices-remove-confirm"));
+        QTRY_VERIFY(toasts.contains(ToastType::success, QStringLiteral("Removed Device 1000 (1.0.0).")));
+        QTRY_VERIFY(!m_ui->item(QStringLiteral("devices-row-1000")));
+        QTRY_VERIFY(rowInView(1001));
+        QVERIFY(qAbs(boxInPage(m_ui->item(QStringLiteral("devices-row-1001"))).top() - rowTop) < 1);
+        QTRY_VERIFY(viewCovered());
+        QCOMPARE(m_ui->item(QStringLiteral("devices-registered-badge"))->property("label").toString(),
+                 QStringLiteral("1999 devices"));
+        QVERIFY2(warnings.messages.isEmpty(), qPrintable(warnings.messages.join(u'\n')));
     }
 
     void rowTextsAndTheCopyButton() {

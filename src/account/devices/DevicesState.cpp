@@ -148,12 +148,12 @@ void DevicesState::rebuild() {
         m_used = info ? toIntOrNull(info->value("alive_ip", nlohmann::ordered_json())).value_or(0) : 0;
     }
 
-    m_rows.clear();
+    QVariantList rows;
     if (m_devices) {
         const qint64 now = nowSeconds();
         const QString current = m_currentHwid.value_or(QString());
         for (const UserDevice& device : *m_devices) {
-            m_rows.append(QVariantMap{
+            rows.append(QVariantMap{
                 {QStringLiteral("id"), device.id},
                 {QStringLiteral("name"), deviceDisplayName(device)},
                 {QStringLiteral("platform"), int(devicePlatformOf(device))},
@@ -167,6 +167,10 @@ void DevicesState::rebuild() {
                 {QStringLiteral("isRemoving"), m_removingIds.contains(device.id)},
             });
         }
+    }
+    if (rows != m_rows) {
+        m_rows = std::move(rows);
+        Q_EMIT rowsChanged();
     }
     Q_EMIT changed();
 }

@@ -25,8 +25,9 @@ class DevicesState : public QObject {
     QML_ELEMENT
     // The rows, in list order: maps with id, name, platform (UserDevicePlatform
     // index), platformLabel, lastSeenText, lastIp, hwidHint, shortHwid (both "--"
-    // when empty), hasHwid, isCurrent and isRemoving.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // when empty), hasHwid, isCurrent and isRemoving. Told only when they differ,
+    // since the screen remakes the rows in view on every change.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(bool hasList READ hasList NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
@@ -94,6 +95,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void rowsChanged();
 
 private:
     // Recomputes what the screen shows and tells it.

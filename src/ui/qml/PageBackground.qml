@@ -21,6 +21,8 @@ Rectangle {
     default property alias content: holder.data
     readonly property real availableHeight: height
     readonly property real minContentHeight: Math.max(0, availableHeight - 18)
+    // The page's scroller, for content that makes only what is near its view.
+    readonly property Flickable flickable: flick
 
     color: Theme.palette.page
 

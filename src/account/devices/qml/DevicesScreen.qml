@@ -113,28 +113,29 @@ PageBackground {
                 Layout.fillWidth: true
                 Layout.topMargin: 14
                 padding: 0
-                Column {
+                // Only the rows near the view are made: a long list opens at once.
+                LazyColumn {
+                    id: rowList
+                    objectName: "devices-rows"
                     width: parent.width
-                    Repeater {
-                        model: root.devices.rows
-                        delegate: Column {
-                            id: entry
-                            required property var modelData
-                            required property int index
+                    flickable: root.flickable
+                    model: root.devices.rows
+                    delegate: Column {
+                        id: entry
+                        required property var modelData
+                        required property int index
+                        DeviceRow {
                             width: parent.width
-                            DeviceRow {
-                                width: parent.width
-                                row: entry.modelData
-                                removeAction: () => root.devices.requestRemove(entry.modelData.id)
-                                copyAction: () => root.devices.copyHardwareId(entry.modelData.id)
-                            }
-                            Rectangle {
-                                visible: entry.index < root.devices.rows.length - 1
-                                width: parent.width - 32
-                                x: 16
-                                height: 1
-                                color: root.pal.border
-                            }
+                            row: entry.modelData
+                            removeAction: () => root.devices.requestRemove(entry.modelData.id)
+                            copyAction: () => root.devices.copyHardwareId(entry.modelData.id)
+                        }
+                        Rectangle {
+                            visible: entry.index < rowList.count - 1
+                            width: parent.width - 32
+                            x: 16
+                            height: 1
+                            color: root.pal.border
                         }
                     }
                 }
