@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QWheelEvent>
 
@@ -171,14 +172,27 @@ private:
         return box.top() >= -0.5 && box.bottom() <= page()->height() + 0.5;
     }
     bool rowInView(int id) const { return inView(m_ui->item(QStringLiteral("devices-row-%1").arg(id))); }
-    // The part of the list in view is drawn: the rows that exist cover it, and
-    // there are few of them.
+    // A row's figures stand as high as their lines, with no room left from a
+    // layout at another width.
+    static bool fitsItsTexts(QQuickItem* row) {
+        for (const char* part : {"-last-seen", "-last-ip"}) {
+            QQuickItem* text = findItem(row, row->objectName() + QLatin1String(part));
+            if (!text || qAbs(text->height() - text->implicitHeight()) > 0.5)
+                return false;
+        }
+        return true;
+    }
+    // The part of the list in view is drawn: the rows that exist cover it, fit
+    // their texts, and there are few of them.
     bool viewCovered() const {
         const QRectF list = boxInPage(m_ui->item(QStringLiteral("devices-list")));
         const qreal bottom = std::min(list.bottom(), page()->height());
         QList<QRectF> boxes;
-        for (QQuickItem* row : rowsMade())
+        for (QQuickItem* row : rowsMade()) {
+            if (!fitsItsTexts(row))
+                return false;
             boxes.append(boxInPage(row->parentItem()));
+        }
         std::sort(boxes.begin(), boxes.end(),
                   [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
         qreal reached = std::max(list.top(), qreal(0));
@@ -203,6 +217,14 @@ private:
         flick->setProperty("contentY", std::clamp(y, qreal(0), end));
     }
     qreal pageY() const { return page()->property("contentY").toReal(); }
+    // Lets a frame pass, as between a user's key presses: rows made for the
+    // last one are laid out.
+    void waitForFrame() {
+        QQuickWindow* window = &m_ui->view->window;
+        QSignalSpy frame(window, &QQuickWindow::afterRendering);
+        window->update();
+        QTRY_VERIFY(frame.count() > 0);
+    }
     // Brings the list's entry (made or not) to the top of the view.
     void scrollToEntry(int index) {
         QQuickItem* rows = m_ui->item(QStringLiteral("devices-rows"));
@@ -426,6 +448,7 @@ private Q_SLOTS:
         m_ui->item(QStringLiteral("devices-row-1-remove"))->forceActiveFocus(Qt::TabFocusReason);
         int reached = 1;
         for (int step = 0; step < 80; ++step) {
+            waitForFrame();
             QTest::keyClick(window, Qt::Key_Tab);
             const int row = focusedRow();
             QVERIFY2(row >= reached,
@@ -435,8 +458,10 @@ private Q_SLOTS:
         }
         QVERIFY2(reached > 30, qPrintable(QString::number(reached)));
         QTRY_VERIFY(viewCovered());
-        for (int step = 0; step < 6; ++step)
+        for (int step = 0; step < 6; ++step) {
+            waitForFrame();
             QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+        }
         QVERIFY(focusedRow() < reached);
         QTRY_VERIFY(inView(window->activeFocusItem()));
 

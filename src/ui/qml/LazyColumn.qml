@@ -63,6 +63,8 @@ Column {
 
     function updateWindow() {
         const count = gaps.count
+        if (width <= 0)
+            return
         if (count === 0) {
             first = 0
             last = -1
@@ -108,7 +110,10 @@ Column {
         keepAnchor()
         updateWindow()
     }
-    onWidthChanged: estimateWidth = -1
+    onWidthChanged: {
+        estimateWidth = -1
+        updateWindow()
+    }
 
     Connections {
         target: root.flickable

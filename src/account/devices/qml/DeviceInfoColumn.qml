@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import Quolva.Ui
 
-// A small muted label over its value (two lines at most).
-ColumnLayout {
+// A small muted label over its value (two lines at most). A plain column, not a
+// layout: a row made at its full width would otherwise keep the height that its
+// value had while still wrapped at no width.
+Column {
     id: root
     property string label: ""
     property string value: ""
@@ -15,7 +16,7 @@ ColumnLayout {
 
     AppText {
         objectName: root.valueName + "-label"
-        Layout.fillWidth: true
+        width: parent.width
         text: root.label
         size: 11; weight: 700; spacing: 0.6
         color: root.pal.textSecondary
@@ -23,7 +24,7 @@ ColumnLayout {
     }
     Text {
         objectName: root.valueName
-        Layout.fillWidth: true
+        width: parent.width
         text: root.value
         textFormat: Text.PlainText
         font.family: root.mono ? Theme.monoFamily : Theme.appFamily
