@@ -12,12 +12,14 @@ Column {
     required property Flickable flickable
     property var model: []
     property Component delegate: null
-    property real margin: flickable.height
+    // How far above and below the view rows are made: the rows a page step
+    // brings in mostly exist already.
+    property real margin: flickable.height / 2
     // A gap's height before any row has been made at this width.
     property real rowHeightHint: 100
     readonly property int count: gaps.count
 
-    // The entries whose rows are made.
+    // The column's own bookkeeping. The entries whose rows are made:
     property int first: 0
     property int last: -1
 
