@@ -331,7 +331,7 @@ const MessageEntry kEntries[] = {
     {"settingsDataCapacity", Text, "总流量"},
     {"settingsDataExpiry", Text, "有效期（天）"},
     {"settingsDataUsed", Text, "已用"},
-    {"settingsDaysLeft", Text, "天后到期"},
+    {"settingsDaysLeft", Text, "剩余天数"},
     {"settingsDeviceManagement", Text, "设备管理"},
     {"settingsDeviceManagementSub", Text, "查看并移除已登录 Quolva 的设备"},
     {"settingsDns", Text, "DNS"},

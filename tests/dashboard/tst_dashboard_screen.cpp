@@ -45,6 +45,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 #include <QUuid>
 #include <nlohmann/json.hpp>
 
@@ -467,7 +468,16 @@ private Q_SLOTS:
         QVERIFY2(sinceConnected.elapsed() >= 1900, qPrintable(QString::number(sinceConnected.elapsed())));
 
         // The time counts; the download grows with traffic.
-        QTRY_COMPARE_WITH_TIMEOUT(trafficValues().value(0), QStringLiteral("00:00:03"), 6000);
+        // A slow address lookup may let the counter pass 3 s before this line runs, so it is
+        // read as a duration that has reached 3 s and runs no faster than the clock.
+        const auto countedSeconds = [this] {
+            const QTime counted = QTime::fromString(trafficValues().value(0), QStringLiteral("HH:mm:ss"));
+            return counted.isValid() ? counted.msecsSinceStartOfDay() / 1000 : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(countedSeconds() >= 3, 6000);
+        QVERIFY2(countedSeconds() <= sinceConnected.elapsed() / 1000 + 1,
+                 qPrintable(trafficValues().value(0) + QLatin1Char(' ') +
+                            QString::number(sinceConnected.elapsed())));
         const QString before = trafficValues().value(1);
         QVERIFY(before.endsWith(QLatin1String(" B")) || before.endsWith(QLatin1String(" KB")));
         const int socksPort = dashboard()->engine()->socksPort();
