@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace quolva {
@@ -84,14 +84,28 @@ PlatformStore::Map toMap(const Json& doc) {
 }
 
 // QSaveFile names its temporary copy "<file>.XXXXXX" with six letters or digits.
+// Checked by hand: the start needs no regular-expression library.
+bool isTemporaryCopyName(QStringView name, QStringView fileName) {
+    constexpr qsizetype kSuffixLength = 6;
+    if (name.size() != fileName.size() + 1 + kSuffixLength || !name.startsWith(fileName) ||
+        name[fileName.size()] != QLatin1Char('.'))
+        return false;
+    const auto isAsciiLetterOrDigit = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    };
+    const QStringView suffix = name.last(kSuffixLength);
+    return std::all_of(suffix.begin(), suffix.end(), isAsciiLetterOrDigit);
+}
+
 void removeStaleTemporaryCopies(const QString& path) {
     const QFileInfo info(path);
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(info.fileName()) +
-                                     QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QString fileName = info.fileName();
     const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-kStaleCopyAgeSeconds);
     const QFileInfoList entries = info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& entry : entries) {
-        if (pattern.match(entry.fileName()).hasMatch() && entry.lastModified() < staleBefore)
+        if (isTemporaryCopyName(entry.fileName(), fileName) && entry.lastModified() < staleBefore)
             QFile::remove(entry.absoluteFilePath());
     }
 }

@@ -276,20 +276,32 @@ private Q_SLOTS:
     }
 
     void staleTemporaryCopiesAreRemovedAtOpening() {
-        const QString stale = test::writeTestFile(m_dir, QStringLiteral("preferences.json.Ab3xQ9"), "{");
+        const auto writeOld = [this](const QString& name) {
+            const QString path = test::writeTestFile(m_dir, name, "{");
+            QFile file(path);
+            if (!file.open(QIODevice::ReadWrite) ||
+                !file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime))
+                return QString();
+            return path;
+        };
+        const QString stale = writeOld(QStringLiteral("preferences.json.Ab3xQ9"));
         const QString fresh = test::writeTestFile(m_dir, QStringLiteral("preferences.json.Zz0yW1"), "{");
-        const QString other = test::writeTestFile(m_dir, QStringLiteral("preferences.json.backup"), "{");
-        QFile file(stale);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(
-            file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        file.close();
+        // Old files that are no temporary copy of the store stay.
+        QStringList others;
+        for (const char* name :
+             {"preferences.json.Ab3xQ9z", "preferences.json.Ab3-Q9", "preferences.json.Ab3xQ",
+              "old-preferences.json.Ab3xQ9", "preferences.jsonxAb3xQ9"})
+            others << writeOld(QString::fromLatin1(name));
+        QVERIFY(!stale.isEmpty() && !others.contains(QString()));
         open();
         QVERIFY(!QFileInfo::exists(stale));
         QVERIFY(QFileInfo::exists(fresh)); // a writer may still be at work on it
-        QVERIFY(QFileInfo::exists(other));
+        for (const QString& other : others) {
+            QVERIFY2(QFileInfo::exists(other), qPrintable(other));
+            QFile::remove(other);
+        }
         QFile::remove(fresh);
-        QFile::remove(other);
     }
 
     void valuesDoNotShareAKeystream() {
