@@ -21,7 +21,7 @@ packages=(
   golang-gvisor-gvisor-dev
   fonts-noto-cjk xvfb xauth x11-utils imagemagick
   python3 python3-cryptography
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format lld valgrind
 )
 
 missing=()
