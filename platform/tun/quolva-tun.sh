@@ -7,9 +7,10 @@
 # local SOCKS port; sends all IPv4 traffic into it while the given server addresses keep their
 # physical route, sends the system's own DNS resolvers into it too, and keeps IPv6 from going
 # around the tunnel. With "tunnel" the public DNS servers go through the tunnel, with "bypass"
-# they keep the physical route. Prints READY once all of it stands. Standard input closing,
-# SIGTERM, or the app's process ending takes everything down again. Diagnostics go to standard
-# error as "quolva-tun: <reason>".
+# they keep the physical route; when the network goes away and comes back, those physical routes
+# are set again through the way out that there is then. Prints READY once all of it stands.
+# Standard input closing, SIGTERM, or the app's process ending takes everything down again.
+# Diagnostics go to standard error as "quolva-tun: <reason>".
 #
 # Killed outright, it still leaves nothing behind: the interface is not persistent, so the kernel
 # removes it, and every route through it, when the forwarder's handle closes; a watcher that
@@ -323,6 +324,46 @@ echo READY
 
 # ---- wait for the end ----
 
+# The way out for an address now: its own route when that is not the tunnel, else the default
+# route of lowest metric that is not the tunnel. Prints "via GW dev DEV" (or "dev DEV").
+way_out() {
+    local route
+    route=$(current_route "$1") && [ -n "$route" ] && {
+        echo "$route"
+        return 0
+    }
+    ip -4 route show default 2>/dev/null | awk -v tun="$TUN" '
+        {
+            via = ""; dev = ""; metric = 0
+            for (i = 1; i < NF; i++) {
+                if ($i == "via") via = $(i + 1)
+                if ($i == "dev") dev = $(i + 1)
+                if ($i == "metric") metric = $(i + 1)
+            }
+            if (dev == "" || dev == tun) next
+            if (best == "" || metric < best_metric) {
+                best = (via != "" ? "via " via " " : "") "dev " dev
+                best_metric = metric
+            }
+        }
+        END { if (best == "") exit 1; print best }'
+}
+
+# A link that goes down takes the pinned routes with it, and when the network comes back (through
+# the same gateway or another) nothing brings them back: the core's own traffic to its servers
+# would then go into the tunnel. So they are pinned again once there is a way out.
+repin_lost_routes() {
+    local present entry a route
+    present=$'\n'$(ip -4 route show proto "$RT_PROTO" 2>/dev/null)$'\n' || return 0
+    for entry in "${pinned[@]}"; do
+        a=${entry%% *}
+        [[ $present == *$'\n'"$a via "* || $present == *$'\n'"$a dev "* ]] && continue
+        route=$(way_out "$a") || continue
+        # shellcheck disable=SC2086
+        ip -4 route replace "$a/32" $route proto "$RT_PROTO" 2>/dev/null
+    done
+}
+
 while :; do
     read -r -t 1 _
     rc=$?
@@ -330,6 +371,7 @@ while :; do
     if ((rc > 0 && rc <= 128)); then
         exit 0
     fi
+    repin_lost_routes
     if [ "$(proc_start "$app_pid")" != "$app_start" ]; then
         exit 0
     fi

@@ -290,6 +290,33 @@ private Q_SLOTS:
         QVERIFY2(after == before, qPrintable(difference(before, after)));
     }
 
+    // The network goes away and comes back (a link down and up, the default route given again):
+    // the routes that keep the server and the public DNS outside the tunnel come back with it, and
+    // traffic goes through the tunnel again.
+    void pinnedRoutesComeBackWithTheNetwork() {
+        const QString link = QStringLiteral("qc") + m_id;
+        TunnelHelper helper;
+        helper.setSeams(seams());
+        QVERIFY2(runTask(helper.startTunnelHelper(false, {}, 10809, {"198.51.100.1"})),
+                 qPrintable(helper.lastError().value_or(QStringLiteral("cancelled"))));
+        const auto pinned = [this] {
+            const QString now = inClient({"ip", "-4", "route", "show"}).out;
+            return now.contains(QLatin1String("198.51.100.1 via 192.0.2.2")) &&
+                   now.contains(QLatin1String("203.0.113.53 via 192.0.2.2"));
+        };
+        QVERIFY(pinned());
+        QCOMPARE(inClient({"ip", "link", "set", link, "down"}).code, 0);
+        QUOLVA_WAIT_FOR(!inClient({"ip", "-4", "route", "show"}).out.contains(QLatin1String("198.51.100.1")),
+                        5000);
+        QTest::qWait(1500); // the helper looks while there is no way out
+        QCOMPARE(inClient({"ip", "link", "set", link, "up"}).code, 0);
+        QCOMPARE(inClient({"ip", "route", "add", "default", "via", "192.0.2.2", "dev", link}).code, 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(pinned(), qPrintable(routes()), 5000);
+        QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
+        runVoid(helper.stopTunnelHelper());
+        QUOLVA_WAIT_FOR(tunnelGone(), 10000);
+    }
+
     // The helper follows the app: when the process it was given ends, it takes the tunnel down,
     // and the exit watch tells the engine.
     void helperFollowsApp() {
