@@ -2,10 +2,14 @@
 // sessions (UdpSessions.cpp) and the event loop with the packets of the TUN device
 // (quolva-tun-forward.cpp).
 //
-// TCP is terminated by the kernel's own TCP: the address translation (TcpNat) sends every new
-// flow back into the TUN device under an alias source of its own, towards a listening socket on
-// the interface's second address; each accepted connection is relayed into a SOCKS5 CONNECT with
-// splice. UDP needs no stack: datagrams are taken from the TUN device and written back to it
+// TCP is terminated by the kernel's own TCP, in one of two ways. Where the helper could add it, a
+// destination translation in the output hook sends the local programs' connections into the
+// tunnel straight to a listening socket (the redirect listener), so their bytes never cross the
+// TUN device; the listener reads each one's destination back from the connection tracker. What
+// still reaches the device (no translation, or traffic routed in from elsewhere) goes through the
+// address translation here (TcpNat): every new flow is sent back into the TUN device under an
+// alias source of its own, towards a listening socket on the interface's second address. Each
+// accepted connection is relayed into a SOCKS5 CONNECT with splice. UDP needs no stack: datagrams are taken from the TUN device and written back to it
 // directly. One thread does all of it: with a second one for the relays the forwarder carried
 // more through a core that is not the limit, but took more CPU per byte, and carried no more
 // through the real core.
@@ -35,6 +39,8 @@
 namespace quolva::tun {
 
 constexpr uint16_t kListenPort = 7300;
+// Where the helper's output-hook translation sends the tunnel's connections (on the same address).
+constexpr uint16_t kRedirectPort = 7301;
 // The sources the listener sees: 198.19.0.1 on, in the benchmarking range, never a real
 // destination. 16 addresses of 64,512 ports each.
 constexpr uint32_t kFirstAliasAddress = 0xC6130001;
@@ -71,7 +77,9 @@ struct Relay final : Handler {
     enum class State { Connecting, Greeting, Requesting, Open };
     int client = -1; // the listener's end of the client's connection
     int socks = -1;
-    TcpFlow* flow = nullptr;
+    TcpFlow* flow = nullptr; // none when the connection came through the redirect listener
+    uint32_t dstIp = 0;      // the destination the client asked for, network order
+    uint16_t dstPort = 0;
     State state = State::Connecting;
     std::string reply;        // SOCKS handshake answer being read
     SplicePump up, down;      // client to SOCKS, SOCKS to client
@@ -79,9 +87,11 @@ struct Relay final : Handler {
     void onEvent(uint32_t events) override;
 };
 
-// The listening socket that takes every translated flow.
+// A listening socket that takes the tunnel's connections: those that TcpNat translated, or with
+// redirected set, those that the output hook's translation sent to it.
 struct TcpListener final : Handler {
     int fd = -1;
+    bool redirected = false;
     void onEvent(uint32_t events) override;
 };
 
@@ -109,6 +119,7 @@ struct Forwarder final : Handler {
     FlowTable flows{kFirstAliasAddress, kAliasAddresses};
     std::optional<TcpNat> nat; // once the listener's address is known
     TcpListener listener;
+    TcpListener redirectListener;
     std::unordered_map<uint64_t, UdpSession*> udpSessions;
     size_t relays = 0;
     size_t maxRelays = kMaxRelays;
@@ -140,5 +151,8 @@ SocksStep socksHandshakeStep(int fd, std::string& reply, bool choosing, const ch
                              size_t requestLen);
 // Takes a connection the listener accepted from peer: a relay for its flow, or a reset.
 void openRelay(int fd, const sockaddr_in& peer);
+// Takes a connection the redirect listener accepted: a relay to its original destination, or a
+// reset when it has none (it was not translated).
+void openRedirectedRelay(int fd);
 
 } // namespace quolva::tun

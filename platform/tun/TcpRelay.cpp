@@ -3,6 +3,7 @@
 #include "Forwarder.h"
 #include "SocksMessages.h"
 
+#include <linux/netfilter_ipv4.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 
@@ -29,7 +30,8 @@ void relayEnd(Relay* r, bool reset) {
     if (r->socks >= 0)
         close(r->socks); // closing leaves the event set too
     r->client = r->socks = -1;
-    gFwd->flows.finish(r->flow, now(), !reset && r->closedFirst);
+    if (r->flow)
+        gFwd->flows.finish(r->flow, now(), !reset && r->closedFirst);
     r->flow = nullptr;
     --gFwd->relays;
     gFwd->loop.bury(r);
@@ -88,7 +90,7 @@ void Relay::onEvent(uint32_t events) {
         gFwd->loop.watch(socks, this, EPOLLIN, EPOLL_CTL_MOD);
         return;
     }
-    const auto req = socksConnectRequest(flow->key.dstIp, flow->key.dstPort);
+    const auto req = socksConnectRequest(dstIp, dstPort);
     const SocksStep step = socksHandshakeStep(socks, reply, state == State::Greeting, req.data(), req.size());
     if (step == SocksStep::Wait)
         return;
@@ -111,9 +113,35 @@ void TcpListener::onEvent(uint32_t) {
         int fd = accept4(this->fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        openRelay(fd, peer);
+        if (redirected)
+            openRedirectedRelay(fd);
+        else
+            openRelay(fd, peer);
     }
 }
+
+namespace {
+
+// A relay from the accepted connection fd to a SOCKS CONNECT for dstIp:dstPort, or false when the
+// relay cap or the descriptors do not allow one (fd is left to the caller then).
+bool startRelay(int fd, uint32_t dstIp, uint16_t dstPort, TcpFlow* flow) {
+    int socks = gFwd->relays < gFwd->maxRelays ? socksSocket(gFwd->socksPort) : -1;
+    if (socks < 0)
+        return false;
+    auto* r = new Relay;
+    ++gFwd->relays;
+    r->client = fd;
+    r->socks = socks;
+    r->flow = flow;
+    r->dstIp = dstIp;
+    r->dstPort = dstPort;
+    if (flow)
+        flow->relay = r;
+    gFwd->loop.watch(socks, r, EPOLLOUT, EPOLL_CTL_ADD);
+    return true;
+}
+
+} // namespace
 
 void openRelay(int fd, const sockaddr_in& peer) {
     TcpFlow* flow = gFwd->flows.byAlias(peer.sin_addr.s_addr, peer.sin_port);
@@ -121,19 +149,18 @@ void openRelay(int fd, const sockaddr_in& peer) {
         closeWithReset(fd);
         return;
     }
-    int socks = gFwd->relays < gFwd->maxRelays ? socksSocket(gFwd->socksPort) : -1;
-    if (socks < 0) {
+    if (!startRelay(fd, flow->key.dstIp, flow->key.dstPort, flow)) {
         closeWithReset(fd);
         gFwd->flows.finish(flow, now(), false); // the reset still has to reach the client
-        return;
     }
-    auto* r = new Relay;
-    ++gFwd->relays;
-    r->client = fd;
-    r->socks = socks;
-    r->flow = flow;
-    flow->relay = r;
-    gFwd->loop.watch(socks, r, EPOLLOUT, EPOLL_CTL_ADD);
+}
+
+void openRedirectedRelay(int fd) {
+    sockaddr_in dst{};
+    socklen_t len = sizeof dst;
+    if (getsockopt(fd, SOL_IP, SO_ORIGINAL_DST, &dst, &len) < 0 || dst.sin_family != AF_INET ||
+        !startRelay(fd, dst.sin_addr.s_addr, dst.sin_port, nullptr))
+        closeWithReset(fd);
 }
 
 } // namespace quolva::tun

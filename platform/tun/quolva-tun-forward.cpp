@@ -129,9 +129,10 @@ void Forwarder::onEvent(uint32_t) {
     readTun();
 }
 
-// The socket the translated flows reach: on the interface's own address, which the helper adds
-// once the interface stands (hence free binding), and only for what arrives through the TUN
-// device.
+// A socket the tunnel's connections reach: on the interface's own address, which the helper adds
+// once the interface stands (hence free binding); with tunName, only for what arrives through
+// that device (TcpNat's flows), else for what the output hook's translation sends to it, which
+// arrives through the loopback device.
 int listenOnTun(const char* tunName, uint32_t addr, uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -143,7 +144,8 @@ int listenOnTun(const char* tunName, uint32_t addr, uint16_t port) {
     sa.sin_addr.s_addr = addr;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0 ||
         setsockopt(fd, IPPROTO_IP, IP_FREEBIND, &one, sizeof one) < 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, tunName, socklen_t(std::strlen(tunName))) < 0 ||
+        (tunName &&
+         setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, tunName, socklen_t(std::strlen(tunName))) < 0) ||
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) < 0 ||
         bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0 || listen(fd, SOMAXCONN) < 0) {
         int e = errno;
@@ -219,7 +221,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     fwd.listener.fd = listenOnTun(tunName, fwd.localAddr, htons(kListenPort));
-    if (fwd.listener.fd < 0) {
+    fwd.redirectListener.fd = listenOnTun(nullptr, fwd.localAddr, htons(kRedirectPort));
+    fwd.redirectListener.redirected = true;
+    if (fwd.listener.fd < 0 || fwd.redirectListener.fd < 0) {
         logLine("cannot listen for the tunnel's connections: %s", std::strerror(errno));
         return 1;
     }
@@ -230,6 +234,7 @@ int main(int argc, char** argv) {
     }
     fwd.loop.watch(fwd.tun, &fwd, EPOLLIN, EPOLL_CTL_ADD);
     fwd.loop.watch(fwd.listener.fd, &fwd.listener, EPOLLIN, EPOLL_CTL_ADD);
+    fwd.loop.watch(fwd.redirectListener.fd, &fwd.redirectListener, EPOLLIN, EPOLL_CTL_ADD);
     std::printf("forwarding\n");
     std::fflush(stdout);
 

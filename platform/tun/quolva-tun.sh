@@ -15,7 +15,7 @@
 # Killed outright, it still leaves nothing behind: the interface is not persistent, so the kernel
 # removes it, and every route through it, when the forwarder's handle closes; a watcher that
 # outlives this script removes the rest (the routes that keep addresses outside the tunnel, the
-# IPv6 block, the firewall exception) and the lock file.
+# IPv6 block, the firewall exception and the redirect) and the lock file.
 
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -28,6 +28,10 @@ readonly LISTEN_ADDR=198.18.0.2 # where the forwarder takes the tunnel's TCP con
 # The forwarder's listener takes the tunnel's TCP connections as new connections coming in
 # through the interface; a firewall that drops those (ufw's default) must let them through.
 readonly ACCEPT_RULE=(INPUT -i "$TUN" -d "$LISTEN_ADDR/32" -p tcp -j ACCEPT)
+# Local programs' TCP connections into the tunnel go straight to the forwarder's other listener
+# instead of through the device (much less work per byte); they arrive through the loopback
+# device, which firewalls let in. Without it (no iptables, or no nat table) they take the device.
+readonly REDIRECT_RULE=(OUTPUT -o "$TUN" -p tcp -j DNAT --to-destination "$LISTEN_ADDR:7301")
 readonly RT_PROTO=151 # every route added here carries this tag, so cleanup removes exactly those
 readonly MAX_SERVERS=256
 readonly DEFAULT_PUBLIC_DNS="8.8.8.8 8.8.4.4 1.1.1.1 1.0.0.1"
@@ -68,10 +72,12 @@ open_firewall() {
     have_iptables || return 0
     # Without netfilter there is no firewall to pass either.
     iptables -w 5 -I "${ACCEPT_RULE[@]}" 2>/dev/null || say "cannot add the firewall exception for $TUN"
+    iptables -w 5 -t nat -I "${REDIRECT_RULE[@]}" 2>/dev/null
 }
 close_firewall() {
     have_iptables || return 0
     while iptables -w 5 -D "${ACCEPT_RULE[@]}" 2>/dev/null; do :; done
+    while iptables -w 5 -t nat -D "${REDIRECT_RULE[@]}" 2>/dev/null; do :; done
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
@@ -191,12 +197,12 @@ exec {watch_fd}> >(
         read -r _ <&3
         ip -4 route flush table main proto "$1"
         ip -6 route flush table main proto "$1"
-        lock=$2
-        shift 2
+        # The two rules come as one word each (their own words hold no spaces).
         if command -v iptables >/dev/null; then
-            while iptables -w 5 -D "$@"; do :; done
+            while iptables -w 5 -D $3; do :; done
+            while iptables -w 5 -t nat -D $4; do :; done
         fi
-        rm -f "$lock"' quolva-tun-watch "$RT_PROTO" "$lock" "${ACCEPT_RULE[@]}"
+        rm -f "$2"' quolva-tun-watch "$RT_PROTO" "$lock" "${ACCEPT_RULE[*]}" "${REDIRECT_RULE[*]}"
 )
 
 # ---- the physical routes of the addresses that stay outside the tunnel ----
