@@ -9,10 +9,10 @@
 // still reaches the device (no translation, or traffic routed in from elsewhere) goes through the
 // address translation here (TcpNat): every new flow is sent back into the TUN device under an
 // alias source of its own, towards a listening socket on the interface's second address. Each
-// accepted connection is relayed into a SOCKS5 CONNECT with splice. UDP needs no stack: datagrams are taken from the TUN device and written back to it
-// directly. One thread does all of it: with a second one for the relays the forwarder carried
-// more through a core that is not the limit, but took more CPU per byte, and carried no more
-// through the real core.
+// accepted connection is relayed into a SOCKS5 CONNECT with splice. UDP needs no stack: datagrams are taken
+// from the TUN device and written back to it directly. One thread does all of it: with a second one for the
+// relays the forwarder carried more through a core that is not the limit, but took more CPU per byte, and
+// carried no more through the real core.
 #pragma once
 
 #include "EventLoop.h"

@@ -122,9 +122,20 @@ void TcpListener::onEvent(uint32_t) {
 
 namespace {
 
+// The client has ended its side already and sent nothing.
+bool clientGaveUp(int fd) {
+    char byte;
+    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // A relay from the accepted connection fd to a SOCKS CONNECT for dstIp:dstPort, or false when the
-// relay cap or the descriptors do not allow one (fd is left to the caller then).
+// relay cap or the descriptors do not allow one (fd is left to the caller then). Once half the
+// cap is taken, a connection that its client has ended without a byte gets none either: a local
+// flood of connections opened and closed at once (the output hook's translation completes them
+// on the loopback device before they are closed) then leaves room for the others.
 bool startRelay(int fd, uint32_t dstIp, uint16_t dstPort, TcpFlow* flow) {
+    if (gFwd->relays >= gFwd->maxRelays / 2 && clientGaveUp(fd))
+        return false;
     int socks = gFwd->relays < gFwd->maxRelays ? socksSocket(gFwd->socksPort) : -1;
     if (socks < 0)
         return false;

@@ -67,9 +67,15 @@ class TunnelNetnsTest : public QObject {
     Output inClient(const QStringList& command, int timeoutMs = 15000) {
         return run(QStringLiteral("ip"), QStringList{"netns", "exec", m_client} + command, timeoutMs);
     }
+    // The routes, and the address translations of the output hook (the helper adds one).
     QString routes() {
         return inClient({"ip", "-4", "route", "show", "table", "all"}).out + "\n" +
-               inClient({"ip", "-6", "route", "show", "table", "all"}).out;
+               inClient({"ip", "-6", "route", "show", "table", "all"}).out + "\n" +
+               inClient({"iptables", "-t", "nat", "-S", "OUTPUT"}).out;
+    }
+    // Bytes the kernel has taken from the forwarder through the TUN device.
+    qint64 deviceBytesIn() {
+        return inClient({"cat", "/sys/class/net/quolva0/statistics/rx_bytes"}).out.toLongLong();
     }
     QString peerOverHttp() { return inClient({"curl", "-s", "-m", "5", "http://198.51.100.10:8080/"}).out; }
     QString peerOverDns() {
@@ -173,13 +179,29 @@ private Q_SLOTS:
         qunsetenv("QUOLVA_TUN_PUBLIC_DNS");
     }
 
+    // Local programs' TCP goes to the forwarder by the output hook's translation where the helper
+    // could add it, and through the TUN device where it could not: both carry the same.
+    void tunnelCarriesTcpAndUdp_data() {
+        QTest::addColumn<bool>("redirected");
+        QTest::newRow("redirected") << true;
+        QTest::newRow("through the device") << false;
+    }
     void tunnelCarriesTcpAndUdp() {
+        QFETCH(bool, redirected);
+        const bool iptables = !QStandardPaths::findExecutable(QStringLiteral("iptables")).isEmpty();
+        if (redirected && !iptables)
+            QSKIP("iptables is not installed");
         const QString before = routes();
         TunnelHelper helper;
         helper.setSeams(seams());
         int exits = 0;
         QVERIFY2(runTask(helper.startTunnelHelper(true, [&] { ++exits; }, 10809, {"198.51.100.1"})),
                  qPrintable(helper.lastError().value_or(QStringLiteral("cancelled"))));
+        const QStringList redirect{"iptables",       "-t", "nat", "-D", "OUTPUT", "-o",
+                                   "quolva0",        "-p", "tcp", "-j", "DNAT",   "--to-destination",
+                                   "198.18.0.2:7301"};
+        if (!redirected && iptables)
+            QCOMPARE(inClient(redirect).code, 0); // as where the helper could not add it
         const QString up = inClient({"ip", "-4", "route", "show"}).out;
         QVERIFY2(up.contains(QLatin1String("0.0.0.0/1 dev quolva0")), qPrintable(up));
         QVERIFY2(up.contains(QLatin1String("128.0.0.0/1 dev quolva0")), qPrintable(up));
@@ -205,6 +227,7 @@ private Q_SLOTS:
                          .out,
                      QStringLiteral("198.51.100.10"));
         // Bulk both ways arrives whole: 4 MiB down and up, checked by SHA-256.
+        const qint64 deviceBefore = deviceBytesIn();
         const Output down = inClient({"sh", "-c",
                                       "curl -s -m 20 -D - -o \"$0\" http://198.51.100.10:8080/blob "
                                       "| tr -d '\\r' | sed -n 's/^X-Sha256: //Ip'; sha256sum \"$0\"",
@@ -224,6 +247,12 @@ private Q_SLOTS:
                                      30000);
         QCOMPARE(sent.out,
                  QString::fromLatin1(QCryptographicHash::hash(upload, QCryptographicHash::Sha256).toHex()));
+        // The redirected bytes bypass the device; the others cross it once each way.
+        const qint64 deviceBytes = deviceBytesIn() - deviceBefore;
+        if (redirected)
+            QVERIFY2(deviceBytes < (1 << 20), qPrintable(QString::number(deviceBytes)));
+        else
+            QVERIFY2(deviceBytes > (8 << 20), qPrintable(QString::number(deviceBytes)));
 
         const QString lock = lockFile();
         QVERIFY2(QFileInfo::exists(lock), qPrintable(lock));
