@@ -17,7 +17,7 @@ packages=(
   qcoro-qt6-dev nlohmann-json3-dev libssl-dev libbenchmark-dev
   golang-go golang-v2ray-core-dev golang-starlark-dev golang-github-seiflotfy-cuckoofilter-dev
   v2ray geoip-database
-  shadowsocks-libev microsocks iperf3 iproute2 dnsutils tcpdump redsocks iptables
+  shadowsocks-libev microsocks iperf3 iproute2 dnsutils tcpdump redsocks iptables nftables
   golang-gvisor-gvisor-dev
   fonts-noto-cjk xvfb xauth x11-utils imagemagick
   python3 python3-cryptography

@@ -73,6 +73,12 @@ class TunnelNetnsTest : public QObject {
                inClient({"ip", "-6", "route", "show", "table", "all"}).out + "\n" +
                inClient({"iptables", "-t", "nat", "-S", "OUTPUT"}).out;
     }
+    // Removes the helper's output-hook translation, so that TCP takes the TUN device.
+    bool removeRedirect() {
+        return inClient({"iptables", "-t", "nat", "-D", "OUTPUT", "-o", "quolva0", "-p", "tcp", "-j", "DNAT",
+                         "--to-destination", "198.18.0.2:7301"})
+                   .code == 0;
+    }
     // Bytes the kernel has taken from the forwarder through the TUN device.
     qint64 deviceBytesIn() {
         return inClient({"cat", "/sys/class/net/quolva0/statistics/rx_bytes"}).out.toLongLong();
@@ -197,11 +203,8 @@ private Q_SLOTS:
         int exits = 0;
         QVERIFY2(runTask(helper.startTunnelHelper(true, [&] { ++exits; }, 10809, {"198.51.100.1"})),
                  qPrintable(helper.lastError().value_or(QStringLiteral("cancelled"))));
-        const QStringList redirect{"iptables",       "-t", "nat", "-D", "OUTPUT", "-o",
-                                   "quolva0",        "-p", "tcp", "-j", "DNAT",   "--to-destination",
-                                   "198.18.0.2:7301"};
         if (!redirected && iptables)
-            QCOMPARE(inClient(redirect).code, 0); // as where the helper could not add it
+            QVERIFY(removeRedirect()); // as where the helper could not add it
         const QString up = inClient({"ip", "-4", "route", "show"}).out;
         QVERIFY2(up.contains(QLatin1String("0.0.0.0/1 dev quolva0")), qPrintable(up));
         QVERIFY2(up.contains(QLatin1String("128.0.0.0/1 dev quolva0")), qPrintable(up));
@@ -409,29 +412,55 @@ private Q_SLOTS:
         QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
     }
 
-    // Behind a firewall that drops new incoming connections (ufw's default), the tunnel still
-    // carries TCP: its connections reach the forwarder as new ones through quolva0. The exception
-    // the helper adds for them is gone again after it stops, also when it and the forwarder are
-    // killed outright.
+    // Behind a firewall that drops new incoming connections, the tunnel still carries TCP: ufw's
+    // default (iptables' INPUT chain), or a table of its own in nftables with a base chain of
+    // policy drop at the input hook, which lets in the loopback device and established
+    // connections (as firewalld's does). The redirected connections arrive through the loopback
+    // device; those through quolva0 (where there is no translation) pass by the exception the
+    // helper adds to iptables' INPUT chain, which is gone again after it stops, also when it and
+    // the forwarder are killed outright.
+    void defaultDenyFirewallLetsTunnelThrough_data() {
+        QTest::addColumn<QString>("firewall");
+        QTest::newRow("iptables") << "iptables";
+        QTest::newRow("nftables table") << "nft";
+    }
     void defaultDenyFirewallLetsTunnelThrough() {
-        if (QStandardPaths::findExecutable(QStringLiteral("iptables")).isEmpty())
-            QSKIP("iptables is not installed");
+        QFETCH(QString, firewall);
+        for (const QString& tool : {QStringLiteral("iptables"), firewall})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
         struct DenyIncoming {
             TunnelNetnsTest* t;
-            explicit DenyIncoming(TunnelNetnsTest* test) : t(test) {
+            bool nft;
+            DenyIncoming(TunnelNetnsTest* test, bool nftables) : t(test), nft(nftables) {
+                if (nft) {
+                    t->inClient({"nft",
+                                 "add table inet quolvatestfw; add chain inet quolvatestfw input "
+                                 "{ type filter hook input priority 10; policy drop; }; add rule inet "
+                                 "quolvatestfw input ct state established,related accept; add rule inet "
+                                 "quolvatestfw input iifname lo accept"});
+                    return;
+                }
                 t->inClient({"iptables", "-A", "INPUT", "-i", "lo", "-j", "ACCEPT"});
                 t->inClient({"iptables", "-A", "INPUT", "-m", "conntrack", "--ctstate", "ESTABLISHED,RELATED",
                              "-j", "ACCEPT"});
                 t->inClient({"iptables", "-P", "INPUT", "DROP"});
             }
             ~DenyIncoming() {
+                if (nft) {
+                    t->inClient({"nft", "delete table inet quolvatestfw"});
+                    return;
+                }
                 t->inClient({"iptables", "-P", "INPUT", "ACCEPT"});
                 t->inClient({"iptables", "-F", "INPUT"});
             }
-        } deny(this);
+        } deny(this, firewall == QLatin1String("nft"));
+        const QString drop = deny.nft ? inClient({"nft", "list", "table", "inet", "quolvatestfw"}).out
+                                      : inClient({"iptables", "-S", "INPUT"}).out;
+        QVERIFY2(drop.contains(deny.nft ? QStringLiteral("policy drop") : QStringLiteral("-P INPUT DROP")),
+                 qPrintable(drop));
         auto rules = [this] { return inClient({"iptables", "-S", "INPUT"}).out; };
         const QString before = rules();
-        QVERIFY2(before.contains(QStringLiteral("-P INPUT DROP")), qPrintable(before));
 
         QProcess first;
         QCOMPARE(startHelper(first, QStringLiteral("tunnel")), QStringLiteral("READY"));
@@ -446,6 +475,10 @@ private Q_SLOTS:
         QProcess second;
         QCOMPARE(startHelper(second, QStringLiteral("tunnel")), QStringLiteral("READY"));
         QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
+        if (!deny.nft) {
+            QVERIFY(removeRedirect());
+            QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
+        }
         second.terminate();
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(rules(), before);
