@@ -3,11 +3,13 @@
 # network namespaces of its own:
 #
 #   direct         iperf3 over the veth pair, no tunnel
-#   fwd-free       through quolva0 and the forwarder into a core that is not the limit (SOCKS in,
-#                  freedom out, on 127.0.0.1:1081)
+#   fwd-free       through the tunnel and the forwarder into a core that is not the limit (SOCKS
+#                  in, freedom out, on 127.0.0.1:1081); TCP reaches the forwarder by the helper's
+#                  output-hook translation
+#   fwd-dev-free   the same with that translation removed, so TCP crosses the TUN device
 #   redsocks-free  redsocks (Debian's) behind an iptables REDIRECT, into the same free core
-#   fwd-core       through quolva0 and the forwarder into the proxy core (SOCKS in, vmess out to
-#                  the server)
+#   fwd-core       through the tunnel and the forwarder into the proxy core (SOCKS in, vmess out
+#                  to the server); fwd-dev-core: through the TUN device
 #   redsocks-core  redsocks into the proxy core
 #
 # each upload (client to server) and download (-R), with the CPU time of the forwarder or of
@@ -150,13 +152,17 @@ echo "run path up-Mbit/s down-Mbit/s cpu%-up cpu%-down"
 for run in $(seq 1 "$runs"); do
     echo "direct $(iperf) $(iperf -R) - -" >>"$work/results"
     echo "$run $(tail -1 "$work/results")"
-    for path in ${PATHS:-fwd-free redsocks-free fwd-core redsocks-core}; do
+    for path in ${PATHS:-fwd-free fwd-dev-free redsocks-free fwd-core fwd-dev-core redsocks-core}; do
         port=$free_port
         [[ $path == *-core ]] && port=$core_port
         case $path in
         fwd-*) start_tunnel $port ;;
         redsocks-*) start_redsocks $port ;;
         esac
+        if [[ $path == fwd-dev-* ]]; then
+            ip netns exec "$client" iptables -t nat -D OUTPUT -o quolva0 -p tcp -j DNAT \
+                --to-destination 198.18.0.2:7301
+        fi
         echo "$run $(measure $path)"
         case $path in
         fwd-*) stop_tunnel ;;
@@ -186,11 +192,12 @@ for path, (up, down, cu, cd) in med.items():
     per[path] = (cu / (up / 1000), cd / (down / 1000))
     print("%-14s %9.0f %9.0f %7.1f %7.1f %11.1f %11.1f" % (path, up, down, cu, cd, *per[path]))
 for core in ("free", "core"):
-    f, r = "fwd-" + core, "redsocks-" + core
-    if f not in per or r not in per:
-        continue
-    print("%s/%s: throughput up %.2f, down %.2f; CPU per Gbit/s up %.2f, down %.2f" % (
-        f, r, med[f][0] / med[r][0], med[f][1] / med[r][1], per[f][0] / per[r][0], per[f][1] / per[r][1]))
+    r = "redsocks-" + core
+    for f in ("fwd-" + core, "fwd-dev-" + core):
+        if f not in per or r not in per:
+            continue
+        print("%s/%s: throughput up %.2f, down %.2f; CPU per Gbit/s up %.2f, down %.2f" % (
+            f, r, med[f][0] / med[r][0], med[f][1] / med[r][1], per[f][0] / per[r][0], per[f][1] / per[r][1]))
 EOF
 
 [ "${FLOOD:-1}" = 1 ] || exit 0
