@@ -53,6 +53,9 @@ constexpr size_t kMaxUdpQueued = 64;
 // cannot pile up more work in the core than it gets through in a moment, so connections after
 // it go through at once. Fewer when the descriptor limit does not allow as many.
 constexpr size_t kMaxRelays = 2048;
+// Relays at once for connections that their client ended without a byte before they were taken
+// up; more such connections are reset.
+constexpr size_t kMaxQuietRelays = 64;
 // Descriptors of one relay: its two sockets and a pipe for each direction.
 constexpr size_t kRelayDescriptors = 6;
 
@@ -84,6 +87,7 @@ struct Relay final : Handler {
     std::string reply;        // SOCKS handshake answer being read
     SplicePump up, down;      // client to SOCKS, SOCKS to client
     bool closedFirst = false; // the FIN to the client went before the client's: TIME_WAIT here
+    bool quiet = false;       // its client had ended its side, without a byte, when it was taken up
     void onEvent(uint32_t events) override;
 };
 
@@ -122,6 +126,7 @@ struct Forwarder final : Handler {
     TcpListener redirectListener;
     std::unordered_map<uint64_t, UdpSession*> udpSessions;
     size_t relays = 0;
+    size_t quietRelays = 0; // relays that are quiet
     size_t maxRelays = kMaxRelays;
     uint16_t ipId = 1;
     uint8_t packet[65536 + 16];

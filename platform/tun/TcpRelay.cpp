@@ -34,6 +34,7 @@ void relayEnd(Relay* r, bool reset) {
         gFwd->flows.finish(r->flow, now(), !reset && r->closedFirst);
     r->flow = nullptr;
     --gFwd->relays;
+    gFwd->quietRelays -= r->quiet;
     gFwd->loop.bury(r);
 }
 
@@ -129,12 +130,14 @@ bool clientGaveUp(int fd) {
 }
 
 // A relay from the accepted connection fd to a SOCKS CONNECT for dstIp:dstPort, or false when the
-// relay cap or the descriptors do not allow one (fd is left to the caller then). Once half the
-// cap is taken, a connection that its client has ended without a byte gets none either: a local
-// flood of connections opened and closed at once (the output hook's translation completes them
-// on the loopback device before they are closed) then leaves room for the others.
+// relay cap or the descriptors do not allow one (fd is left to the caller then). A connection
+// that its client ended without a byte before it was taken up gets one only while few such relays
+// are open: a local flood of connections opened and closed at once (the output hook's translation
+// completes them on the loopback device before they are closed) then keeps the core free for the
+// others, and a client that only reads (it ended its side at once) still gets through otherwise.
 bool startRelay(int fd, uint32_t dstIp, uint16_t dstPort, TcpFlow* flow) {
-    if (gFwd->relays >= gFwd->maxRelays / 2 && clientGaveUp(fd))
+    const bool quiet = clientGaveUp(fd);
+    if (quiet && gFwd->quietRelays >= kMaxQuietRelays)
         return false;
     int socks = gFwd->relays < gFwd->maxRelays ? socksSocket(gFwd->socksPort) : -1;
     if (socks < 0)
@@ -146,6 +149,8 @@ bool startRelay(int fd, uint32_t dstIp, uint16_t dstPort, TcpFlow* flow) {
     r->flow = flow;
     r->dstIp = dstIp;
     r->dstPort = dstPort;
+    r->quiet = quiet;
+    gFwd->quietRelays += quiet;
     if (flow)
         flow->relay = r;
     gFwd->loop.watch(socks, r, EPOLLOUT, EPOLL_CTL_ADD);
