@@ -26,9 +26,11 @@ jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
 cmake --build "$build_dir" --parallel "$jobs"
 
 supp=$source_dir/scripts/sanitize
-# detect_leaks: leaks are reported when a test process exits. The Go core's runtime
-# installs its own signal handlers after ours; allow_user_segv_handler keeps them.
-asan=halt_on_error=1:detect_leaks=1:strict_init_order=1:check_initialization_order=1:allow_user_segv_handler=1
+# detect_leaks: leaks are reported when a test process exits. detect_stack_use_after_return:
+# a coroutine that keeps a reference to its caller's stack is caught. The Go core's runtime
+# installs its own signal handlers after the sanitizer's; allow_user_segv_handler keeps them.
+asan=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1
+asan=$asan:check_initialization_order=1:allow_user_segv_handler=1
 # Mesa's software GL driver (the tests in X windows) is unloaded at exit, before the
 # leak check, which then takes the tables it still held for leaks of unnamed code.
 # Kept loaded, they are reachable and need no suppression.
