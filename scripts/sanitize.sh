@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into a folder of
-# its own (build-sanitize/, or $QUOLVA_SANITIZE_BUILD_DIR) and runs the tests there; any
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (and the check of a
+# floating-point value converted to an integer type that cannot hold it, which g++ leaves out
+# of "undefined") into a folder of its own (build-sanitize/, or $QUOLVA_SANITIZE_BUILD_DIR) and
+# runs the tests there; any
 # argument goes to ctest (e.g. -L nodes, -R tst_share_links). Not part of the CI command:
 # the instrumented suite takes several times as long.
 #
@@ -20,7 +22,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUOLVA_SANITIZE=address,undefined -DQUOLVA_BUILD_BENCH=OFF "${launcher[@]}"
+    -DQUOLVA_SANITIZE=address,undefined,float-cast-overflow -DQUOLVA_BUILD_BENCH=OFF "${launcher[@]}"
 fi
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 2 ] || jobs=2
 cmake --build "$build_dir" --parallel "$jobs"
