@@ -2,9 +2,8 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (and the check of a
 # floating-point value converted to an integer type that cannot hold it, which g++ leaves out
 # of "undefined") into a folder of its own (build-sanitize/, or $QUOLVA_SANITIZE_BUILD_DIR) and
-# runs the tests there; any
-# argument goes to ctest (e.g. -L nodes, -R tst_share_links). Not part of the CI command:
-# the instrumented suite takes several times as long.
+# runs the tests there; any argument goes to ctest (e.g. -L nodes, -R tst_share_links). Not
+# part of the CI command: the instrumented suite takes several times as long.
 #
 # A sanitizer report fails its test: the process stops at the first one. The suppressions
 # in scripts/sanitize/ name third-party code only, each with the reason.
