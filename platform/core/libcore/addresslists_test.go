@@ -252,6 +252,7 @@ func TestSixToFourAddressesMatchTheirIPv4Ranges(t *testing.T) {
 		{"an image without its IPv4 range", join(v4, image, own, []string{"2002:c000:200::/40"}), false},
 		{"the same, image first", join([]string{"2002:c000:200::/40"}, image, own, v4), false},
 		{"an image wider than its IPv4 range", join(v4[1:], image, own), false},
+		{"an image wider than the IPv4 range it starts at", join(v4, image, own, []string{"2002:102:304::/46"}), false},
 		{"no IPv4 ranges", join(image, own), false},
 		{"no image", join(v4, own), false},
 	}
