@@ -182,8 +182,13 @@ QCoro::Task<bool> clearDesktopProxyLeftSet() {
         co_await clearSystemProxy();
     } catch (const std::exception& error) {
         qWarning("quolva: the desktop proxy left set could not be cleared: %s", error.what());
+        co_return false;
     }
-    co_return true;
+    // A clear the desktop refused keeps the note: the start after this one tries again.
+    const bool cleared = !QFile::exists(desktopProxyNotePath());
+    if (!cleared)
+        qWarning("quolva: the desktop refused to clear the proxy that an earlier run left set");
+    co_return cleared;
 }
 
 } // namespace quolva

@@ -39,7 +39,8 @@ QCoro::Task<> clearSystemProxy();
 QString desktopProxyNotePath();
 
 // At start, before anything connects: when an earlier run ended with the desktop
-// proxy still set, clears it. True when there was one to clear.
+// proxy still set, clears it. True when there was one and it is cleared now; one the
+// desktop refused to clear is left for the next start.
 QCoro::Task<bool> clearDesktopProxyLeftSet();
 
 } // namespace quolva

@@ -196,16 +196,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("clearedInTheRun");
         QTest::addColumn<bool>("clearRefused");
         QTest::addColumn<bool>("leftSet");
-        QTest::newRow("run ended while set") << true << false << false << true;
-        QTest::newRow("cleared before the end") << true << true << false << false;
-        QTest::newRow("clear refused by the desktop") << true << true << true << true;
-        QTest::newRow("never set") << false << false << false << false;
+        QTest::addColumn<bool>("refusedAtTheStart");
+        QTest::newRow("run ended while set") << true << false << false << true << false;
+        QTest::newRow("cleared before the end") << true << true << false << false << false;
+        QTest::newRow("clear refused by the desktop") << true << true << true << true << false;
+        QTest::newRow("never set") << false << false << false << false << false;
+        QTest::newRow("refused at the next start too") << true << false << false << true << true;
     }
     void proxyLeftSetIsClearedAtTheNextStart() {
         QFETCH(bool, set);
         QFETCH(bool, clearedInTheRun);
         QFETCH(bool, clearRefused);
         QFETCH(bool, leftSet);
+        QFETCH(bool, refusedAtTheStart);
         provide({"gsettings"});
         qputenv("XDG_CURRENT_DESKTOP", "GNOME");
         QFile::remove(desktopProxyNotePath());
@@ -220,8 +223,17 @@ private Q_SLOTS:
 
         // The next start.
         QFile::remove(m_logFile);
-        QCOMPARE(QCoro::waitFor(clearDesktopProxyLeftSet()), leftSet);
+        if (refusedAtTheStart)
+            qputenv("QUOLVA_FAKE_GSETTINGS_FAIL_KEY", "mode");
+        QCOMPARE(QCoro::waitFor(clearDesktopProxyLeftSet()), leftSet && !refusedAtTheStart);
+        qunsetenv("QUOLVA_FAKE_GSETTINGS_FAIL_KEY");
         QCOMPARE(toolLines(), leftSet ? QStringList{gnomeClear()} : QStringList{});
+        // A clear refused at a start is tried again at the one after it.
+        if (refusedAtTheStart) {
+            QFile::remove(m_logFile);
+            QVERIFY(QCoro::waitFor(clearDesktopProxyLeftSet()));
+            QCOMPARE(toolLines(), QStringList{gnomeClear()});
+        }
         // Once cleared, the start after it has nothing to do.
         QFile::remove(m_logFile);
         QVERIFY(!QCoro::waitFor(clearDesktopProxyLeftSet()));
