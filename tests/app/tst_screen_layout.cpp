@@ -4,18 +4,24 @@
 // Escape closes each modal page and sheet, and a sheet in a wide window is a
 // centred column too. In a tall window a short form moves to the middle, while
 // the first-run buttons, the app information's fine print and the update panel
-// keep their margins from the window's edges.
+// keep their margins from the window's edges. Every screen and modal page opened
+// while the window runs, narrow or wide and in each language, has its wrapping
+// texts exactly as high as their lines.
 
 #include "../ui/QuickTestSupport.h"
+#include "../ui/TextFit.h"
 #include "AppFrame.h"
 #include "AppRoutes.h"
+#include "AppSettingsModel.h"
 #include "DashboardServices.h"
 #include "Fonts.h"
 #include "Navigator.h"
 #include "PreferenceKeys.h"
 #include "PreferenceStore.h"
+#include "SettingsProvider.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
@@ -95,6 +101,8 @@ private Q_SLOTS:
     void aShortFormIsCentredInATallWindow();
     void edgesKeepTheirMarginsInATallWindow_data();
     void edgesKeepTheirMarginsInATallWindow();
+    void eachPageMadeLateFitsItsTexts_data();
+    void eachPageMadeLateFitsItsTexts();
 
 private:
     static void settle() { QTRY_VERIFY(!Navigator::instance()->isTransitioning()); }
@@ -370,6 +378,45 @@ void TestScreenLayout::edgesKeepTheirMarginsInATallWindow() {
         QTRY_COMPARE(measured(), margin);
     }
     resize(420, 760);
+}
+
+void TestScreenLayout::eachPageMadeLateFitsItsTexts_data() {
+    QTest::addColumn<QString>("screen"); // a screen's or a modal page's name in the tables above
+    for (const char* screen : {"dashboard", "servers", "about", "settings", "devices", "routing", "login",
+                               "message", "logout", "register", "plans", "contact", "hotlines", "switchPlan"})
+        QTest::newRow(screen) << QString::fromLatin1(screen);
+}
+
+void TestScreenLayout::eachPageMadeLateFitsItsTexts() {
+    QFETCH(QString, screen);
+    QStringList misfits;
+    for (const char* language : {"en", "vi", "zh"}) {
+        readSettingsModel()->setAppLocale(QString::fromLatin1(language));
+        for (const QSize size : {QSize(360, 640), QSize(800, 600), QSize(1920, 1080)}) {
+            resize(size.width(), size.height());
+            // The page is made now, at the window's width (the dashboard, made at the start,
+            // is only laid out again at it).
+            QVERIFY(openScreen(screen) || openModal(screen));
+            settle();
+            QTest::qWait(50);
+            Navigator* nav = Navigator::instance();
+            const QPointer<QQuickItem> page =
+                qobject_cast<QQuickItem*>(nav->topModal() ? nav->topModal() : nav->topPage());
+            QVERIFY(page);
+            const QString at = QStringLiteral("%1 %2x%3: ")
+                                   .arg(QLatin1String(language))
+                                   .arg(size.width())
+                                   .arg(size.height());
+            for (const QString& misfit : textsNotAsHighAsTheirLines(page))
+                misfits.append(at + misfit);
+            init();
+            if (screen != QLatin1String("dashboard"))
+                QTRY_VERIFY(!page); // gone before the next one is made
+        }
+    }
+    readSettingsModel()->setAppLocale(QStringLiteral("en"));
+    resize(420, 760);
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestScreenLayout)
