@@ -15,6 +15,7 @@
 #include "ToastService.h"
 #include "support/ToastWatch.h"
 #include "ui/QuickTestSupport.h"
+#include "ui/TextFit.h"
 
 #include <QCoroTask>
 #include <QDir>

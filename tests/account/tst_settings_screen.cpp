@@ -217,6 +217,8 @@ private Q_SLOTS:
         m_ui->tap(QStringLiteral("settings-dns"));
         waitDialog(true);
         QVERIFY(m_ui->shown(QStringLiteral("settings-dns-check-0")));
+        const QString misfits = textMisfitReport(m_ui->view->root);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
         m_ui->tap(QStringLiteral("settings-dns-preset-2"));
         waitDialog(false);
         QCOMPARE(readIntPref(key(prefs::kDnsCustom)), std::optional<qint64>(2));

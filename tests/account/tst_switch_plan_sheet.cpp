@@ -203,6 +203,9 @@ private Q_SLOTS:
                      QStringLiteral("Data 100 GB · Devices 5"));
             QCOMPARE(ui.textOf(QStringLiteral("switchPlan-row-0-expiry")),
                      QStringLiteral("EXP ") + localDate(1798675200));
+            // Rows made once the list arrives stand as high as their texts.
+            const QString misfits = textMisfitReport(ui.view->root);
+            QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
         }
     }
 

@@ -28,6 +28,7 @@
 #include "support/LoopbackServers.h"
 #include "support/TestFiles.h"
 #include "ui/QuickTestSupport.h"
+#include "ui/TextFit.h"
 
 #include <QClipboard>
 #include <QCoroTask>
@@ -725,6 +726,8 @@ private Q_SLOTS:
         QVERIFY(item(QStringLiteral("dashboard-usage-card"))->isVisible());
         QCOMPARE(textOf(QStringLiteral("dashboard-usage-warning")), QStringLiteral("Plan expired."));
         QCOMPARE(textOf(QStringLiteral("dashboard-usage-days")), QStringLiteral("EXP Expired"));
+        const QString misfits = textMisfitReport(m_view->root);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
         tap(QStringLiteral("dashboard-buy-more"));
         QTRY_COMPARE(Navigator::instance()->modalCount(), 1);
         QVERIFY(planDialogOpen());

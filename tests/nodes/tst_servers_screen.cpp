@@ -19,6 +19,7 @@
 #include "Theme.h"
 #include "ToastService.h"
 #include "ui/QuickTestSupport.h"
+#include "ui/TextFit.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -466,6 +467,8 @@ private Q_SLOTS:
         QCOMPARE(findItem(row(3), QStringLiteral("servers-row-flag"))->property("code").toString(),
                  QStringLiteral("VN"));
         QVERIFY(!rowShows(3, QStringLiteral("info"))); // node mode shows no description
+        const QString misfits = textMisfitReport(m_view->root);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
     }
 
     void statusOfALatency_data() {

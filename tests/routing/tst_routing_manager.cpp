@@ -18,6 +18,7 @@
 #include "support/ReadOnlyFolder.h"
 #include "support/ToastWatch.h"
 #include "ui/QuickTestSupport.h"
+#include "ui/TextFit.h"
 
 #include <QFileInfo>
 
@@ -181,6 +182,8 @@ private Q_SLOTS:
 
         tap(QStringLiteral("routing-direct-add"));
         waitDialog(true);
+        QString misfits = textMisfitReport(m_view->root);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
         typeValue(QStringLiteral("WWW.Bank.Example.COM"));
         tap(QStringLiteral("routing-add-confirm"));
         waitDialog(false);
@@ -191,6 +194,8 @@ private Q_SLOTS:
         QVERIFY(shown(QStringLiteral("routing-direct-count")));
         QCOMPARE(item(QStringLiteral("routing-direct-count"))->property("label").toString(),
                  QStringLiteral("1 rules"));
+        misfits = textMisfitReport(m_view->root);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
         const RoutingRuleSet stored = readSettingsModel()->routingRules();
         QCOMPARE(stored.direct,
                  RoutingRuleList({{RoutingMatcherType::domain, QStringLiteral("bank.example.com")}}));

@@ -57,4 +57,9 @@ inline QStringList textsNotAsHighAsTheirLines(QQuickItem* root) {
     return misfits;
 }
 
+// The same as one message for a failed check; empty when every text fits.
+inline QString textMisfitReport(QQuickItem* root) {
+    return textsNotAsHighAsTheirLines(root).join(QLatin1Char('\n'));
+}
+
 } // namespace quolva::testing

@@ -9,6 +9,7 @@
 #include "Hct.h"
 #include "Navigator.h"
 #include "QuickTestSupport.h"
+#include "TextFit.h"
 #include "Theme.h"
 #include "ToastService.h"
 #include "support/TestFiles.h"
@@ -457,6 +458,9 @@ void TestSharedViews::toastsReplaceEachOtherAndVanish() {
     showToast(ToastType::info, QStringLiteral("second"));
     QCOMPARE(text->property("text").toString(), QStringLiteral("second"));
     QCOMPARE(text->property("maximumLineCount").toInt(), 1);
+    QTest::qWait(400);
+    const QString misfits = textMisfitReport(root);
+    QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
     // One card only, whatever was shown before.
     int cards = 0;
     std::function<void(QQuickItem*)> count = [&](QQuickItem* i) {
