@@ -172,15 +172,15 @@ private:
         return box.top() >= -0.5 && box.bottom() <= page()->height() + 0.5;
     }
     bool rowInView(int id) const { return inView(m_ui->item(QStringLiteral("devices-row-%1").arg(id))); }
-    // A row's figures stand as high as their lines, with no room left from a
-    // layout at another width.
+    // A row's figures, and every other text of it that a layout places, stand as
+    // high as their lines, with no room left from a layout at another width.
     static bool fitsItsTexts(QQuickItem* row) {
         for (const char* part : {"-last-seen", "-last-ip"}) {
             QQuickItem* text = findItem(row, row->objectName() + QLatin1String(part));
             if (!text || qAbs(text->height() - text->implicitHeight()) > 0.5)
                 return false;
         }
-        return true;
+        return textsNotAsHighAsTheirLines(row).isEmpty();
     }
     // The part of the list in view is drawn: the rows that exist cover it, fit
     // their texts, and there are few of them.
