@@ -252,8 +252,7 @@ private:
     void askToRemove(qint64 id) {
         m_ui->tap(QStringLiteral("devices-row-%1-remove").arg(id));
         m_ui->waitModalShown(QStringLiteral("devices-remove-dialog"));
-        const QString misfits = textMisfitReport(m_ui->view->root);
-        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+        QUOLVA_VERIFY_TEXTS_FIT(m_ui->view->root);
     }
 
     // Waits until a closed dialog has faded out (it takes no input meanwhile).

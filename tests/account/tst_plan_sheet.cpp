@@ -180,8 +180,7 @@ private Q_SLOTS:
         QVERIFY(ui.shown(QStringLiteral("plans-card-0-check")));
         QVERIFY(!ui.item(QStringLiteral("plans-card-1")));
         QVERIFY(!ui.shown(QStringLiteral("plans-loading")));
-        const QString misfits = textMisfitReport(ui.view->root);
-        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+        QUOLVA_VERIFY_TEXTS_FIT(ui.view->root);
 
         // Contact Admin opens the contact sheet over the plan sheet, which stays.
         ui.tap(QStringLiteral("plans-contact-admin"));

@@ -217,8 +217,7 @@ private Q_SLOTS:
         m_ui->tap(QStringLiteral("settings-dns"));
         waitDialog(true);
         QVERIFY(m_ui->shown(QStringLiteral("settings-dns-check-0")));
-        const QString misfits = textMisfitReport(m_ui->view->root);
-        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+        QUOLVA_VERIFY_TEXTS_FIT(m_ui->view->root);
         m_ui->tap(QStringLiteral("settings-dns-preset-2"));
         waitDialog(false);
         QCOMPARE(readIntPref(key(prefs::kDnsCustom)), std::optional<qint64>(2));

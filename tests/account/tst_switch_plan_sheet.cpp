@@ -204,8 +204,7 @@ private Q_SLOTS:
             QCOMPARE(ui.textOf(QStringLiteral("switchPlan-row-0-expiry")),
                      QStringLiteral("EXP ") + localDate(1798675200));
             // Rows made once the list arrives stand as high as their texts.
-            const QString misfits = textMisfitReport(ui.view->root);
-            QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+            QUOLVA_VERIFY_TEXTS_FIT(ui.view->root);
         }
     }
 

@@ -398,7 +398,6 @@ void TestScreenLayout::eachPageMadeLateFitsItsTexts() {
             // is only laid out again at it).
             QVERIFY(openScreen(screen) || openModal(screen));
             settle();
-            QTest::qWait(50);
             Navigator* nav = Navigator::instance();
             const QPointer<QQuickItem> page =
                 qobject_cast<QQuickItem*>(nav->topModal() ? nav->topModal() : nav->topPage());
@@ -407,6 +406,9 @@ void TestScreenLayout::eachPageMadeLateFitsItsTexts() {
                                    .arg(QLatin1String(language))
                                    .arg(size.width())
                                    .arg(size.height());
+            // Items just made are laid out at the next frame: what still does not fit
+            // after a second is listed.
+            (void)QTest::qWaitFor([&] { return textsNotAsHighAsTheirLines(page).isEmpty(); }, 1000);
             for (const QString& misfit : textsNotAsHighAsTheirLines(page))
                 misfits.append(at + misfit);
             init();

@@ -726,8 +726,7 @@ private Q_SLOTS:
         QVERIFY(item(QStringLiteral("dashboard-usage-card"))->isVisible());
         QCOMPARE(textOf(QStringLiteral("dashboard-usage-warning")), QStringLiteral("Plan expired."));
         QCOMPARE(textOf(QStringLiteral("dashboard-usage-days")), QStringLiteral("EXP Expired"));
-        const QString misfits = textMisfitReport(m_view->root);
-        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+        QUOLVA_VERIFY_TEXTS_FIT(m_view->root);
         tap(QStringLiteral("dashboard-buy-more"));
         QTRY_COMPARE(Navigator::instance()->modalCount(), 1);
         QVERIFY(planDialogOpen());

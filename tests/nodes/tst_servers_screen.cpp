@@ -467,8 +467,7 @@ private Q_SLOTS:
         QCOMPARE(findItem(row(3), QStringLiteral("servers-row-flag"))->property("code").toString(),
                  QStringLiteral("VN"));
         QVERIFY(!rowShows(3, QStringLiteral("info"))); // node mode shows no description
-        const QString misfits = textMisfitReport(m_view->root);
-        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+        QUOLVA_VERIFY_TEXTS_FIT(m_view->root);
     }
 
     void statusOfALatency_data() {

@@ -182,8 +182,7 @@ private Q_SLOTS:
 
         tap(QStringLiteral("routing-direct-add"));
         waitDialog(true);
-        QString misfits = textMisfitReport(m_view->root);
-        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+        QUOLVA_VERIFY_TEXTS_FIT(m_view->root);
         typeValue(QStringLiteral("WWW.Bank.Example.COM"));
         tap(QStringLiteral("routing-add-confirm"));
         waitDialog(false);
@@ -194,8 +193,7 @@ private Q_SLOTS:
         QVERIFY(shown(QStringLiteral("routing-direct-count")));
         QCOMPARE(item(QStringLiteral("routing-direct-count"))->property("label").toString(),
                  QStringLiteral("1 rules"));
-        misfits = textMisfitReport(m_view->root);
-        QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+        QUOLVA_VERIFY_TEXTS_FIT(m_view->root);
         const RoutingRuleSet stored = readSettingsModel()->routingRules();
         QCOMPARE(stored.direct,
                  RoutingRuleList({{RoutingMatcherType::domain, QStringLiteral("bank.example.com")}}));

@@ -7,6 +7,7 @@
 
 #include <QQuickItem>
 #include <QStringList>
+#include <QTest>
 
 namespace quolva::testing {
 
@@ -63,3 +64,10 @@ inline QString textMisfitReport(QQuickItem* root) {
 }
 
 } // namespace quolva::testing
+
+// Fails with the texts under root that still stand at another height than their
+// lines once the layouts have had their time (items just made are laid out at the
+// next frame, which a busy machine can hold back).
+#define QUOLVA_VERIFY_TEXTS_FIT(root)                                                                        \
+    QTRY_VERIFY2(::quolva::testing::textMisfitReport(root).isEmpty(),                                        \
+                 qPrintable(::quolva::testing::textMisfitReport(root)))

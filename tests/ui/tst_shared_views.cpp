@@ -459,8 +459,7 @@ void TestSharedViews::toastsReplaceEachOtherAndVanish() {
     QCOMPARE(text->property("text").toString(), QStringLiteral("second"));
     QCOMPARE(text->property("maximumLineCount").toInt(), 1);
     QTest::qWait(400);
-    const QString misfits = textMisfitReport(root);
-    QVERIFY2(misfits.isEmpty(), qPrintable(misfits));
+    QUOLVA_VERIFY_TEXTS_FIT(root);
     // One card only, whatever was shown before.
     int cards = 0;
     std::function<void(QQuickItem*)> count = [&](QQuickItem* i) {
