@@ -3,6 +3,7 @@
 #include "AppRoutes.h"
 #include "AppStrings.h"
 #include "DeploymentSettings.h"
+#include "DisplayLoss.h"
 #include "Fonts.h"
 #include "MessageTable.h"
 #include "ModalSudoPasswordPrompt.h"
@@ -73,6 +74,9 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
         // The start screen needs two faces (main); the others are registered long before
         // the next screen. frameSwapped may come from the render thread: queued onto this one.
         QObject::connect(window, &QQuickWindow::frameSwapped, window, loadRemainingAppFonts,
+                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        // The graphics libraries have loaded by then.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, endOnceWhenDisplayIsLost,
                          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     co_return true;

@@ -1,5 +1,6 @@
 #include "AppFrame.h"
 #include "DeploymentSettings.h"
+#include "DisplayLoss.h"
 #include "Fonts.h"
 #include "InstanceLock.h"
 #include "PlatformStore.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     quolva::quitOnTerminationSignals(QCoreApplication::quit);
+    quolva::endOnceWhenDisplayIsLost();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // The other faces follow the first frame (AppFrame).
     quolva::loadStartFonts();

@@ -49,18 +49,9 @@ QString AppSession::start(const QString& shotsFolder) {
     if (!QDir().mkpath(m_runDir) || !QDir().mkpath(m_shotsDir))
         return QStringLiteral("cannot create %1").arg(m_shotsDir);
 
-    // The X server picks a free display and names it on its standard output.
-    m_xvfb.process().setStandardErrorFile(m_runDir + QStringLiteral("/xvfb.log"));
-    m_xvfb.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("1024x900x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-    if (!m_xvfb.running())
-        return QStringLiteral("Xvfb did not start");
-    const std::optional<QString> display = waitForLine(m_xvfb, QString(), 20s);
-    if (!display || display->isEmpty())
-        return QStringLiteral("Xvfb named no display");
-    qInfo("X display :%s", qPrintable(*display));
+    const QString xFailure = startXServer();
+    if (!xFailure.isEmpty())
+        return xFailure;
 
     const QString state = m_runDir + QStringLiteral("/demo");
     m_demo.process().setStandardErrorFile(m_runDir + QStringLiteral("/demo-service.err"));
@@ -85,7 +76,7 @@ QString AppSession::start(const QString& shotsFolder) {
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + *display);
+    env.insert(QStringLiteral("DISPLAY"), m_appEnvironment.value(QStringLiteral("DISPLAY")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QT_QUICK_BACKEND")); // the scene graph's default, as on a desktop
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -94,6 +85,23 @@ QString AppSession::start(const QString& shotsFolder) {
     m_appProgram = app;
     m_appEnvironment = env;
     return relaunch();
+}
+
+QString AppSession::startXServer() {
+    // The X server picks a free display and names it on its standard output.
+    m_xvfb.process().setStandardErrorFile(m_runDir + QStringLiteral("/xvfb.log"), QIODevice::Append);
+    m_xvfb.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1024x900x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    if (!m_xvfb.running())
+        return QStringLiteral("Xvfb did not start");
+    const std::optional<QString> display = waitForLine(m_xvfb, QString(), 20s);
+    if (!display || display->isEmpty())
+        return QStringLiteral("Xvfb named no display");
+    qInfo("X display :%s", qPrintable(*display));
+    m_appEnvironment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + *display);
+    return {};
 }
 
 QString AppSession::relaunch() {

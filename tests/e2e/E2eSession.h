@@ -27,6 +27,10 @@ public:
     QString start(const QString& shotsFolder);
     // Starts the app again after it has ended, with the preferences it left.
     QString relaunch();
+    // The X server, to end it as a session's end does; startXServer starts a new one
+    // for the next relaunch (empty when it came up, else the reason).
+    Child& xServer() { return m_xvfb; }
+    QString startXServer();
     // How the app is started: for a start of its own beside the session's.
     const QString& appProgram() const { return m_appProgram; }
     const QProcessEnvironment& appEnvironment() const { return m_appEnvironment; }

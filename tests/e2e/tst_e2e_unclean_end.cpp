@@ -1,8 +1,9 @@
 // Runs that end otherwise than by closing the window, in a real X window against the demo
 // service, connected in the "Proxy" connection type (the desktop proxy written by a fake
 // gsettings that logs its arguments): a second start while the app runs connected, a
-// SIGTERM, and a kill -9 followed by the next start. The desktop's proxy must never be
-// left pointing at a core that has gone, and the running app's must never be taken from it.
+// SIGTERM, a kill -9 followed by the next start, and the X server going away (as at a
+// logout). The desktop's proxy must never be left pointing at a core that has gone, and
+// the running app's must never be taken from it.
 
 #include "E2eSession.h"
 #include "support/FakeTools.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void secondStartLeavesTheRunningAppAlone();
     void terminationSignalStopsTheConnection();
     void killedRunsDesktopProxyIsClearedAtTheNextStart();
+    void goneXServerEndsTheAppWithoutACrash();
     void cleanupTestCase();
 
 private:
@@ -151,6 +153,30 @@ void UncleanEndTest::killedRunsDesktopProxyIsClearedAtTheNextStart() {
     QVERIFY2(s.waitFor(QStringLiteral("dashboard-headline"), QStringLiteral("text"),
                        QStringLiteral("Disconnected"), 5000),
              qPrintable(s.why()));
+}
+
+void UncleanEndTest::goneXServerEndsTheAppWithoutACrash() {
+    AppSession& s = m_session;
+    // The render thread and the main thread both see the X server go; a crash of their
+    // race shows in some runs only.
+    constexpr int kRuns = 10;
+    for (int run = 1; run <= kRuns; ++run) {
+        const QString where = QStringLiteral("run %1: ").arg(run);
+        QVERIFY2(connectFromDashboard(), qPrintable(where + s.why()));
+        s.xServer().stop(5s);
+        QVERIFY2(s.app().waitForExit(20s), qPrintable(where + QStringLiteral("the app did not end")));
+        QVERIFY2(s.app().process().exitStatus() == QProcess::NormalExit,
+                 qPrintable(where + QStringLiteral("ended by a signal")));
+        QString failure = s.startXServer();
+        QVERIFY2(failure.isEmpty(), qPrintable(where + failure));
+        failure = s.relaunch();
+        QVERIFY2(failure.isEmpty(), qPrintable(where + failure));
+        // The start clears what the ended run left set.
+        QVERIFY2(s.waitFor(QStringLiteral("@nav"), QStringLiteral("currentPath"),
+                           QStringLiteral("/dashboard"), 40000, true),
+                 qPrintable(where + s.why()));
+        QCOMPARE(desktopProxyMode(), kNone);
+    }
 }
 
 void UncleanEndTest::cleanupTestCase() {
