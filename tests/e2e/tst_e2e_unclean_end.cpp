@@ -163,7 +163,10 @@ void UncleanEndTest::goneXServerEndsTheAppWithoutACrash() {
     for (int run = 1; run <= kRuns; ++run) {
         const QString where = QStringLiteral("run %1: ").arg(run);
         QVERIFY2(connectFromDashboard(), qPrintable(where + s.why()));
-        s.xServer().stop(5s);
+        // Ended as a session manager ends it, or killed.
+        Child& xServer = s.xServer();
+        QVERIFY(::kill(pid_t(xServer.process().processId()), run % 2 ? SIGTERM : SIGKILL) == 0);
+        QVERIFY2(xServer.waitForExit(10s), qPrintable(where + QStringLiteral("the X server did not end")));
         QVERIFY2(s.app().waitForExit(20s), qPrintable(where + QStringLiteral("the app did not end")));
         QVERIFY2(s.app().process().exitStatus() == QProcess::NormalExit,
                  qPrintable(where + QStringLiteral("ended by a signal")));
