@@ -11,35 +11,19 @@ namespace quolva {
 BusyArc::BusyArc(QQuickItem* parent) : DevicePixelPicture(parent) {}
 
 void BusyArc::setColor(const QColor& color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    Q_EMIT colorChanged();
-    pictureChanged();
+    setPictureInput(m_color, color, &BusyArc::colorChanged);
 }
 
 void BusyArc::setStrokeWidth(qreal width) {
-    if (width == m_strokeWidth)
-        return;
-    m_strokeWidth = width;
-    Q_EMIT strokeWidthChanged();
-    pictureChanged();
+    setPictureInput(m_strokeWidth, width, &BusyArc::strokeWidthChanged);
 }
 
 void BusyArc::setStartAngle(qreal degrees) {
-    if (degrees == m_startAngle)
-        return;
-    m_startAngle = degrees;
-    Q_EMIT startAngleChanged();
-    pictureChanged();
+    setPictureInput(m_startAngle, degrees, &BusyArc::startAngleChanged);
 }
 
 void BusyArc::setSweepAngle(qreal degrees) {
-    if (degrees == m_sweepAngle)
-        return;
-    m_sweepAngle = degrees;
-    Q_EMIT sweepAngleChanged();
-    pictureChanged();
+    setPictureInput(m_sweepAngle, degrees, &BusyArc::sweepAngleChanged);
 }
 
 QImage BusyArc::render(const QSize& pixels) const {

@@ -7,15 +7,15 @@
 
 namespace quolva {
 
+// The file a picture's URL names (a qrc: URL as a resource path).
+QString pictureFilePath(const QUrl& source);
+
 // An item that draws a picture of its own, crisp under every scene graph renderer
 // and scale factor: the subclass renders it with QPainter at exactly the device
 // pixels the item covers and, while the item is only moved (not scaled or turned),
 // it is placed on the device pixel grid, so a position such as 31.5 device pixels
 // at scale 1.5 does not smear its edges. When an ancestor moves or scales the item,
 // the picture is placed or drawn anew before the next frame.
-// The file a picture's URL names (a qrc: URL as a resource path).
-QString pictureFilePath(const QUrl& source);
-
 class DevicePixelPicture : public QQuickItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -35,6 +35,15 @@ Q_SIGNALS:
 protected:
     // The picture must be drawn anew.
     void pictureChanged();
+    // Sets one of the picture's inputs; a new value is announced and drawn.
+    template <typename Owner, typename Value>
+    void setPictureInput(Value& input, const Value& value, void (Owner::*changed)()) {
+        if (input == value)
+            return;
+        input = value;
+        Q_EMIT(static_cast<Owner*>(this)->*changed)();
+        pictureChanged();
+    }
 
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;

@@ -52,11 +52,7 @@ void RoundFlagImage::setCode(const QString& code) {
 }
 
 void RoundFlagImage::setCornerRadius(qreal radius) {
-    if (radius == m_cornerRadius)
-        return;
-    m_cornerRadius = radius;
-    Q_EMIT cornerRadiusChanged();
-    pictureChanged();
+    setPictureInput(m_cornerRadius, radius, &RoundFlagImage::cornerRadiusChanged);
 }
 
 void RoundFlagImage::setSource(const QUrl& source) {

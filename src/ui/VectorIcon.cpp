@@ -21,51 +21,27 @@ QRectF fitted(const QSizeF& size, const QRectF& box) {
 VectorIcon::VectorIcon(QQuickItem* parent) : DevicePixelPicture(parent) {}
 
 void VectorIcon::setPath(const QString& path) {
-    if (path == m_path)
-        return;
-    m_path = path;
-    Q_EMIT pathChanged();
-    pictureChanged();
+    setPictureInput(m_path, path, &VectorIcon::pathChanged);
 }
 
 void VectorIcon::setColor(const QColor& color) {
-    if (color == m_color)
-        return;
-    m_color = color;
-    Q_EMIT colorChanged();
-    pictureChanged();
+    setPictureInput(m_color, color, &VectorIcon::colorChanged);
 }
 
 void VectorIcon::setStrokeWidth(qreal width) {
-    if (width == m_strokeWidth)
-        return;
-    m_strokeWidth = width;
-    Q_EMIT strokeWidthChanged();
-    pictureChanged();
+    setPictureInput(m_strokeWidth, width, &VectorIcon::strokeWidthChanged);
 }
 
 void VectorIcon::setFilled(bool filled) {
-    if (filled == m_filled)
-        return;
-    m_filled = filled;
-    Q_EMIT filledChanged();
-    pictureChanged();
+    setPictureInput(m_filled, filled, &VectorIcon::filledChanged);
 }
 
 void VectorIcon::setGrid(qreal grid) {
-    if (grid == m_grid)
-        return;
-    m_grid = grid;
-    Q_EMIT gridChanged();
-    pictureChanged();
+    setPictureInput(m_grid, grid, &VectorIcon::gridChanged);
 }
 
 void VectorIcon::setSource(const QUrl& source) {
-    if (source == m_source)
-        return;
-    m_source = source;
-    Q_EMIT sourceChanged();
-    pictureChanged();
+    setPictureInput(m_source, source, &VectorIcon::sourceChanged);
 }
 
 QByteArray VectorIcon::svgDocument() const {
