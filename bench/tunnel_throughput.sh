@@ -7,9 +7,12 @@
 #                  in, freedom out, on 127.0.0.1:1081); TCP reaches the forwarder by the helper's
 #                  output-hook translation
 #   fwd-dev-free   the same with that translation removed, so TCP crosses the TUN device
+#   fwd-nft-free   the same with the helper run where iptables is missing, so that the translation
+#                  is in nftables
 #   redsocks-free  redsocks (Debian's) behind an iptables REDIRECT, into the same free core
 #   fwd-core       through the tunnel and the forwarder into the proxy core (SOCKS in, vmess out
-#                  to the server); fwd-dev-core: through the TUN device
+#                  to the server); fwd-dev-core: through the TUN device; fwd-nft-core: translated
+#                  in nftables
 #   redsocks-core  redsocks into the proxy core
 #
 # each upload (client to server) and download (-R), with the CPU time of the forwarder or of
@@ -32,6 +35,8 @@ seconds=${2:-5}
 runs=${3:-3}
 helper=$build/bin/lib/Hollrig/quolva-tun.sh
 lab=$here/../tests/engine/tunnel/lab.sh
+# Runs a command in a namespace, also where some programs are missing (see the file).
+pkexec=$here/../tests/support/fake-tools/pkexec
 flood=$here/../tests/engine/tunnel/connect_flood.py
 [ "$(id -u)" = 0 ] || { echo "needs root" >&2; exit 1; }
 [ -x "$helper" ] || { echo "no helper at $helper; build first" >&2; exit 1; }
@@ -91,12 +96,13 @@ in_client() { # comm: the first process of that name in the client namespace
     done | head -1
 }
 
-start_tunnel() { # socks port; sets pid
+start_tunnel() { # socks port [programs the system lacks]; sets pid
     rm -f "$work/in" "$work/out"
     mkfifo "$work/in"
     sleep 100000 >"$work/in" &
     feeder=$!
-    ip netns exec "$client" "$helper" up $$ "$1" tunnel 198.51.100.1 <"$work/in" >"$work/out" 2>"$work/err" &
+    QUOLVA_FAKE_PKEXEC_NETNS=$client QUOLVA_FAKE_PKEXEC_WITHOUT=${2-} \
+        "$pkexec" "$helper" up $$ "$1" tunnel 198.51.100.1 <"$work/in" >"$work/out" 2>"$work/err" &
     helper_pid=$!
     for _ in $(seq 1 50); do
         grep -q READY "$work/out" 2>/dev/null && break
@@ -152,10 +158,12 @@ echo "run path up-Mbit/s down-Mbit/s cpu%-up cpu%-down"
 for run in $(seq 1 "$runs"); do
     echo "direct $(iperf) $(iperf -R) - -" >>"$work/results"
     echo "$run $(tail -1 "$work/results")"
-    for path in ${PATHS:-fwd-free fwd-dev-free redsocks-free fwd-core fwd-dev-core redsocks-core}; do
+    for path in ${PATHS:-fwd-free fwd-dev-free fwd-nft-free redsocks-free \
+        fwd-core fwd-dev-core fwd-nft-core redsocks-core}; do
         port=$free_port
         [[ $path == *-core ]] && port=$core_port
         case $path in
+        fwd-nft-*) start_tunnel $port iptables ;;
         fwd-*) start_tunnel $port ;;
         redsocks-*) start_redsocks $port ;;
         esac
@@ -193,7 +201,7 @@ for path, (up, down, cu, cd) in med.items():
     print("%-14s %9.0f %9.0f %7.1f %7.1f %11.1f %11.1f" % (path, up, down, cu, cd, *per[path]))
 for core in ("free", "core"):
     r = "redsocks-" + core
-    for f in ("fwd-" + core, "fwd-dev-" + core):
+    for f in ("fwd-" + core, "fwd-dev-" + core, "fwd-nft-" + core):
         if f not in per or r not in per:
             continue
         print("%s/%s: throughput up %.2f, down %.2f; CPU per Gbit/s up %.2f, down %.2f" % (

@@ -15,7 +15,7 @@
 # Killed outright, it still leaves nothing behind: the interface is not persistent, so the kernel
 # removes it, and every route through it, when the forwarder's handle closes; a watcher that
 # outlives this script removes the rest (the routes that keep addresses outside the tunnel, the
-# IPv6 block, the firewall exception and the redirect) and the lock file.
+# IPv6 block, the firewall exception and the redirect, in iptables or nftables) and the lock file.
 
 set -u
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
@@ -30,8 +30,19 @@ readonly LISTEN_ADDR=198.18.0.2 # where the forwarder takes the tunnel's TCP con
 readonly ACCEPT_RULE=(INPUT -i "$TUN" -d "$LISTEN_ADDR/32" -p tcp -j ACCEPT)
 # Local programs' TCP connections into the tunnel go straight to the forwarder's other listener
 # instead of through the device (much less work per byte); they arrive through the loopback
-# device, which firewalls let in. Without it (no iptables, or no nat table) they take the device.
+# device, which firewalls let in. iptables' nat table takes the translation where it can, else a
+# table of our own in nftables; with neither they take the device.
 readonly REDIRECT_RULE=(OUTPUT -o "$TUN" -p tcp -j DNAT --to-destination "$LISTEN_ADDR:7301")
+readonly NFT_TABLE=(ip quolva)
+# Added and replaced in one transaction (a table left by an earlier helper goes first).
+readonly NFT_REDIRECT="add table ${NFT_TABLE[*]}
+delete table ${NFT_TABLE[*]}
+table ${NFT_TABLE[*]} {
+    chain output {
+        type nat hook output priority -100; policy accept;
+        oifname \"$TUN\" meta l4proto tcp dnat to $LISTEN_ADDR:7301
+    }
+}"
 readonly RT_PROTO=151 # every route added here carries this tag, so cleanup removes exactly those
 readonly MAX_SERVERS=256
 readonly DEFAULT_PUBLIC_DNS="8.8.8.8 8.8.4.4 1.1.1.1 1.0.0.1"
@@ -67,17 +78,23 @@ remove_routes() {
     ip -4 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
     ip -6 route flush table main proto "$RT_PROTO" >/dev/null 2>&1
 }
-have_iptables() { command -v iptables >/dev/null; }
+have() { command -v "$1" >/dev/null; }
 open_firewall() {
-    have_iptables || return 0
-    # Without netfilter there is no firewall to pass either.
-    iptables -w 5 -I "${ACCEPT_RULE[@]}" 2>/dev/null || say "cannot add the firewall exception for $TUN"
-    iptables -w 5 -t nat -I "${REDIRECT_RULE[@]}" 2>/dev/null
+    if have iptables; then
+        # Without iptables there is no firewall of its kind to pass either.
+        iptables -w 5 -I "${ACCEPT_RULE[@]}" 2>/dev/null || say "cannot add the firewall exception for $TUN"
+        iptables -w 5 -t nat -I "${REDIRECT_RULE[@]}" 2>/dev/null && return 0
+    fi
+    have nft && printf '%s\n' "$NFT_REDIRECT" | nft -f - >/dev/null 2>&1
 }
 close_firewall() {
-    have_iptables || return 0
-    while iptables -w 5 -D "${ACCEPT_RULE[@]}" 2>/dev/null; do :; done
-    while iptables -w 5 -t nat -D "${REDIRECT_RULE[@]}" 2>/dev/null; do :; done
+    if have iptables; then
+        while iptables -w 5 -D "${ACCEPT_RULE[@]}" 2>/dev/null; do :; done
+        while iptables -w 5 -t nat -D "${REDIRECT_RULE[@]}" 2>/dev/null; do :; done
+    fi
+    if have nft; then
+        nft delete table "${NFT_TABLE[@]}" >/dev/null 2>&1
+    fi
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
@@ -182,7 +199,7 @@ done
 [ "$locked" = 1 ] || fail "cannot take the lock $lock"
 
 # What an earlier helper may have left: a persistent interface of an older version, routes, the
-# firewall exception.
+# firewall exception, the redirect.
 ip link delete dev "$TUN" >/dev/null 2>&1
 remove_routes
 close_firewall
@@ -197,12 +214,16 @@ exec {watch_fd}> >(
         read -r _ <&3
         ip -4 route flush table main proto "$1"
         ip -6 route flush table main proto "$1"
-        # The two rules come as one word each (their own words hold no spaces).
+        # The two rules and the table come as one word each (their own words hold no spaces).
         if command -v iptables >/dev/null; then
             while iptables -w 5 -D $3; do :; done
             while iptables -w 5 -t nat -D $4; do :; done
         fi
-        rm -f "$2"' quolva-tun-watch "$RT_PROTO" "$lock" "${ACCEPT_RULE[*]}" "${REDIRECT_RULE[*]}"
+        if command -v nft >/dev/null; then
+            nft delete table $5
+        fi
+        rm -f "$2"' quolva-tun-watch "$RT_PROTO" "$lock" "${ACCEPT_RULE[*]}" "${REDIRECT_RULE[*]}" \
+        "${NFT_TABLE[*]}"
 )
 
 # ---- the physical routes of the addresses that stay outside the tunnel ----

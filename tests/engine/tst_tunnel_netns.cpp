@@ -3,6 +3,7 @@
 // goes only to the hosts of those two namespaces. Needs root; skips without it.
 
 #include "TunnelHelper.h"
+#include "support/FakeTools.h"
 #include "support/TaskWait.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,23 @@ struct Output {
     int code = -1;
     QString out;
     QString err;
+};
+
+bool installed(const QString& tool) {
+    return !QStandardPaths::findExecutable(tool).isEmpty();
+}
+
+// While it lives, the helper runs on a system without these programs, or where they only fail
+// (through the fake pkexec).
+struct MissingTools {
+    MissingTools(const QString& without, const QString& failing = {}) {
+        qputenv("QUOLVA_FAKE_PKEXEC_WITHOUT", without.toUtf8());
+        qputenv("QUOLVA_FAKE_PKEXEC_FAILING", failing.toUtf8());
+    }
+    ~MissingTools() {
+        qunsetenv("QUOLVA_FAKE_PKEXEC_WITHOUT");
+        qunsetenv("QUOLVA_FAKE_PKEXEC_FAILING");
+    }
 };
 
 Output run(const QString& program, const QStringList& args, int timeoutMs = 15000) {
@@ -70,9 +89,19 @@ class TunnelNetnsTest : public QObject {
     // The routes, and the address translations of the output hook (the helper adds one).
     QString routes() {
         return inClient({"ip", "-4", "route", "show", "table", "all"}).out + "\n" +
-               inClient({"ip", "-6", "route", "show", "table", "all"}).out + "\n" +
-               inClient({"iptables", "-t", "nat", "-S", "OUTPUT"}).out;
+               inClient({"ip", "-6", "route", "show", "table", "all"}).out + "\n" + translations();
     }
+    // In iptables' nat table, and the helper's own table in nftables (where iptables cannot).
+    QString translations() {
+        return inClient({"iptables", "-t", "nat", "-S", "OUTPUT"}).out + "\n" + nftTable();
+    }
+    QString nftTable(const QString& family = QStringLiteral("ip"),
+                     const QString& name = QStringLiteral("quolva")) {
+        return inClient({"nft", "list", "table", family, name}).out;
+    }
+    static constexpr auto kIptablesRedirect =
+        "-A OUTPUT -o quolva0 -p tcp -j DNAT --to-destination 198.18.0.2:7301";
+    static constexpr auto kNftRedirect = "oifname \"quolva0\" meta l4proto tcp dnat to 198.18.0.2:7301";
     // Removes the helper's output-hook translation, so that TCP takes the TUN device.
     bool removeRedirect() {
         return inClient({"iptables", "-t", "nat", "-D", "OUTPUT", "-o", "quolva0", "-p", "tcp", "-j", "DNAT",
@@ -95,14 +124,17 @@ class TunnelNetnsTest : public QObject {
     QString scriptPath() const {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/lib/Hollrig/quolva-tun.sh");
     }
-    QStringList helperCommand(const QString& script, const QString& mode = QStringLiteral("bypass")) const {
-        return {"netns", "exec", m_client,
-                script,  "up",   QString::number(QCoreApplication::applicationPid()),
-                "10809", mode,   "198.51.100.1"};
+    QStringList helperArguments(const QString& script, const QString& mode = QStringLiteral("bypass")) const {
+        return {script,  "up", QString::number(QCoreApplication::applicationPid()),
+                "10809", mode, "198.51.100.1"};
     }
-    // Starts the helper straight (no launcher) and returns its first line.
+    QStringList helperCommand(const QString& script, const QString& mode = QStringLiteral("bypass")) const {
+        return QStringList{"netns", "exec", m_client} + helperArguments(script, mode);
+    }
+    // Starts the helper straight (no launcher; the fake pkexec puts it into the client namespace)
+    // and returns its first line.
     QString startHelper(QProcess& p, const QString& mode = QStringLiteral("bypass")) {
-        p.start(QStringLiteral("ip"), helperCommand(scriptPath(), mode));
+        p.start(test::fakeToolsFolder() + QStringLiteral("/pkexec"), helperArguments(scriptPath(), mode));
         QUOLVA_WAIT_FOR(p.canReadLine() || p.state() == QProcess::NotRunning, 15000);
         return QString::fromUtf8(p.readLine()).trimmed();
     }
@@ -136,8 +168,7 @@ class TunnelNetnsTest : public QObject {
 
     TunnelHelper::Seams seams() {
         TunnelHelper::Seams s;
-        const QString tools =
-            qEnvironmentVariable("QUOLVA_SOURCE_DIR") + QStringLiteral("/tests/support/fake-tools");
+        const QString tools = test::fakeToolsFolder();
         s.findPrivilegeTool = [tools](const QString& name) -> std::optional<QString> {
             return tools + QLatin1Char('/') + name;
         };
@@ -186,25 +217,53 @@ private Q_SLOTS:
     }
 
     // Local programs' TCP goes to the forwarder by the output hook's translation where the helper
-    // could add it, and through the TUN device where it could not: both carry the same.
+    // could add it (in iptables where it is there and takes it, else in nftables), and through the
+    // TUN device where it could not: all carry the same.
     void tunnelCarriesTcpAndUdp_data() {
-        QTest::addColumn<bool>("redirected");
-        QTest::newRow("redirected") << true;
-        QTest::newRow("through the device") << false;
+        QTest::addColumn<QString>("without"); // programs the system lacks
+        QTest::addColumn<QString>("failing"); // programs there that only fail
+        QTest::addColumn<QString>("translatedBy");
+        QTest::newRow("redirected by iptables") << ""
+                                                << ""
+                                                << "iptables";
+        QTest::newRow("no iptables: by nftables") << "iptables"
+                                                  << ""
+                                                  << "nft";
+        QTest::newRow("iptables fails: by nftables") << ""
+                                                     << "iptables"
+                                                     << "nft";
+        QTest::newRow("neither: through the device") << "iptables nft"
+                                                     << ""
+                                                     << "";
+        // As where the helper could not add it.
+        QTest::newRow("translation removed: through the device") << ""
+                                                                 << ""
+                                                                 << "removed";
     }
     void tunnelCarriesTcpAndUdp() {
-        QFETCH(bool, redirected);
-        const bool iptables = !QStandardPaths::findExecutable(QStringLiteral("iptables")).isEmpty();
-        if (redirected && !iptables)
-            QSKIP("iptables is not installed");
+        QFETCH(QString, without);
+        QFETCH(QString, failing);
+        QFETCH(QString, translatedBy);
+        const bool redirected =
+            translatedBy == QLatin1String("iptables") || translatedBy == QLatin1String("nft");
+        const QString needed =
+            translatedBy == QLatin1String("removed") ? QStringLiteral("iptables") : translatedBy;
+        if (!needed.isEmpty() && !installed(needed))
+            QSKIP(qPrintable(needed + QStringLiteral(" is not installed")));
         const QString before = routes();
+        const MissingTools missing(without, failing);
         TunnelHelper helper;
         helper.setSeams(seams());
         int exits = 0;
         QVERIFY2(runTask(helper.startTunnelHelper(true, [&] { ++exits; }, 10809, {"198.51.100.1"})),
                  qPrintable(helper.lastError().value_or(QStringLiteral("cancelled"))));
-        if (!redirected && iptables)
-            QVERIFY(removeRedirect()); // as where the helper could not add it
+        // The translation stands in one place only.
+        const QString translated = translations();
+        QCOMPARE(translated.contains(QLatin1String(kIptablesRedirect)),
+                 translatedBy == QLatin1String("iptables") || translatedBy == QLatin1String("removed"));
+        QCOMPARE(translated.contains(QLatin1String(kNftRedirect)), translatedBy == QLatin1String("nft"));
+        if (translatedBy == QLatin1String("removed"))
+            QVERIFY(removeRedirect());
         const QString up = inClient({"ip", "-4", "route", "show"}).out;
         QVERIFY2(up.contains(QLatin1String("0.0.0.0/1 dev quolva0")), qPrintable(up));
         QVERIFY2(up.contains(QLatin1String("128.0.0.0/1 dev quolva0")), qPrintable(up));
@@ -373,20 +432,45 @@ private Q_SLOTS:
     // SIGTERM takes the tunnel down. SIGKILL of the helper and the forwarder together leaves
     // nothing either: the route tables are as before, traffic flows directly, the lock file is
     // gone, and the next helper starts at once.
+    // Where iptables is missing, the translation's table in nftables goes the same ways, and the
+    // start after such an end replaces what an earlier helper left; a table of another family
+    // under the same name is left alone.
     void signalsLeaveNoRoute_data() {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("tunnel") << "tunnel";
-        QTest::newRow("bypass") << "bypass";
+        QTest::addColumn<QString>("without");
+        QTest::newRow("tunnel") << "tunnel"
+                                << "";
+        QTest::newRow("bypass") << "bypass"
+                                << "";
+        QTest::newRow("tunnel, nftables only") << "tunnel"
+                                               << "iptables";
     }
     void signalsLeaveNoRoute() {
         QFETCH(QString, mode);
-        const QString before = routes();
+        QFETCH(QString, without);
+        const bool nft = installed(QStringLiteral("nft"));
+        const bool iptables = installed(QStringLiteral("iptables")) && without.isEmpty();
+        if (!without.isEmpty() && !nft)
+            QSKIP("nft is not installed");
+        if (nft)
+            inClient({"nft", "add table inet quolva; add chain inet quolva output { type filter hook output "
+                             "priority 0; }; add rule inet quolva output oifname \"quolva0\" accept"});
+        const auto dropNeighbour = qScopeGuard([&] {
+            if (nft)
+                inClient({"nft", "delete table inet quolva"});
+        });
+        const QString neighbour = nftTable(QStringLiteral("inet"));
+        QVERIFY(!nft || neighbour.contains(QLatin1String("oifname \"quolva0\" accept")));
+        const MissingTools missing(without);
+        // The routes and translations, and the other table.
+        const auto state = [&] { return routes() + "\n" + nftTable(QStringLiteral("inet")); };
+        const QString before = state();
         QProcess first;
         QCOMPARE(startHelper(first, mode), QStringLiteral("READY"));
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
         QCOMPARE(first.exitCode(), 143);
-        QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
+        QVERIFY2(state() == before, qPrintable(difference(before, state())));
 
         QProcess second;
         QCOMPARE(startHelper(second, mode), QStringLiteral("READY"));
@@ -398,18 +482,33 @@ private Q_SLOTS:
         ::kill(pid_t(forwarders[0].toInt()), SIGKILL);
         QVERIFY(second.waitForFinished(10000));
         QUOLVA_WAIT_FOR(tunnelGone(), 5000);
-        QUOLVA_WAIT_FOR(routes() == before, 5000);
+        QUOLVA_WAIT_FOR(state() == before, 5000);
         QCOMPARE(peerOverHttp(), QStringLiteral("192.0.2.1"));
         QCOMPARE(systemLookup(), QStringLiteral("192.0.2.1"));
         QUOLVA_WAIT_FOR(!QFileInfo::exists(lock), 5000);
 
+        // What a helper that was stopped before its watcher ran leaves: the translation once more,
+        // with another port.
+        if (iptables)
+            inClient({"iptables", "-t", "nat", "-A", "OUTPUT", "-o", "quolva0", "-p", "tcp", "-j", "DNAT",
+                      "--to-destination", "198.18.0.2:7301"});
+        if (nft)
+            inClient({"nft",
+                      "add table ip quolva; add chain ip quolva output { type nat hook output priority "
+                      "-100; }; add rule ip quolva output oifname \"quolva0\" meta l4proto tcp dnat to "
+                      "198.18.0.2:9"});
         QProcess third;
         QCOMPARE(startHelper(third, mode), QStringLiteral("READY"));
+        const QString translated = translations();
+        QCOMPARE(translated.count(QLatin1String(kIptablesRedirect)), iptables ? 1 : 0);
+        QCOMPARE(translated.count(QLatin1String(kNftRedirect)), nft && !iptables ? 1 : 0);
+        QVERIFY2(!translated.contains(QLatin1String("198.18.0.2:9")), qPrintable(translated));
+        QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
         third.closeWriteChannel();
         QVERIFY(third.waitForFinished(10000));
         QCOMPARE(third.exitCode(), 0);
         QUOLVA_WAIT_FOR(tunnelGone(), 10000);
-        QVERIFY2(routes() == before, qPrintable(difference(before, routes())));
+        QVERIFY2(state() == before, qPrintable(difference(before, state())));
     }
 
     // Behind a firewall that drops new incoming connections, the tunnel still carries TCP: ufw's
@@ -418,16 +517,23 @@ private Q_SLOTS:
     // connections (as firewalld's does). The redirected connections arrive through the loopback
     // device; those through quolva0 (where there is no translation) pass by the exception the
     // helper adds to iptables' INPUT chain, which is gone again after it stops, also when it and
-    // the forwarder are killed outright.
+    // the forwarder are killed outright. Where only nftables is there, the translation is in
+    // nftables, and the connections still arrive through the loopback device.
     void defaultDenyFirewallLetsTunnelThrough_data() {
         QTest::addColumn<QString>("firewall");
-        QTest::newRow("iptables") << "iptables";
-        QTest::newRow("nftables table") << "nft";
+        QTest::addColumn<QString>("without");
+        QTest::newRow("iptables") << "iptables"
+                                  << "";
+        QTest::newRow("nftables table") << "nft"
+                                        << "";
+        QTest::newRow("nftables table, no iptables") << "nft"
+                                                     << "iptables";
     }
     void defaultDenyFirewallLetsTunnelThrough() {
         QFETCH(QString, firewall);
+        QFETCH(QString, without);
         for (const QString& tool : {QStringLiteral("iptables"), firewall})
-            if (QStandardPaths::findExecutable(tool).isEmpty())
+            if (!installed(tool))
                 QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
         struct DenyIncoming {
             TunnelNetnsTest* t;
@@ -459,8 +565,9 @@ private Q_SLOTS:
                                       : inClient({"iptables", "-S", "INPUT"}).out;
         QVERIFY2(drop.contains(deny.nft ? QStringLiteral("policy drop") : QStringLiteral("-P INPUT DROP")),
                  qPrintable(drop));
-        auto rules = [this] { return inClient({"iptables", "-S", "INPUT"}).out; };
+        auto rules = [this] { return inClient({"iptables", "-S", "INPUT"}).out + "\n" + translations(); };
         const QString before = rules();
+        const MissingTools missing(without);
 
         QProcess first;
         QCOMPARE(startHelper(first, QStringLiteral("tunnel")), QStringLiteral("READY"));
@@ -475,6 +582,7 @@ private Q_SLOTS:
         QProcess second;
         QCOMPARE(startHelper(second, QStringLiteral("tunnel")), QStringLiteral("READY"));
         QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
+        QVERIFY(translations().contains(QLatin1String(without.isEmpty() ? kIptablesRedirect : kNftRedirect)));
         if (!deny.nft) {
             QVERIFY(removeRedirect());
             QCOMPARE(peerOverHttp(), QStringLiteral("198.51.100.10"));
