@@ -80,8 +80,9 @@ remove_routes() {
 }
 have() { command -v "$1" >/dev/null; }
 open_firewall() {
+    # The exception is for a firewall kept in iptables (ufw's); in nftables an accept in a table of
+    # our own would not overrule another table's drop.
     if have iptables; then
-        # Without iptables there is no firewall of its kind to pass either.
         iptables -w 5 -I "${ACCEPT_RULE[@]}" 2>/dev/null || say "cannot add the firewall exception for $TUN"
         iptables -w 5 -t nat -I "${REDIRECT_RULE[@]}" 2>/dev/null && return 0
     fi
