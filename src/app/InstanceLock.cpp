@@ -5,16 +5,22 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace quolva {
 
 namespace {
 constexpr int kWakeLimitMs = 2000;
 } // namespace
 
-InstanceLock::InstanceLock(const QString& folder)
-    : m_folder(folder), m_lock(QDir(folder).filePath(QStringLiteral("instance.lock"))) {
-    // A lock file counts as long as its process runs, however old it is.
-    m_lock.setStaleLockTime(0);
+InstanceLock::InstanceLock(const QString& folder) : m_folder(folder) {}
+
+InstanceLock::~InstanceLock() {
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 }
 
 QString InstanceLock::wakeSocketPath(const QString& folder) {
@@ -31,11 +37,18 @@ QString InstanceLock::wakeSocketPath(const QString& folder) {
 
 InstanceLock::Outcome InstanceLock::acquire() {
     QDir().mkpath(m_folder);
-    if (m_lock.tryLock(0)) {
+    // An advisory lock on a file that stays: nothing is written, so nothing waits for the disk.
+    const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(QStringLiteral("instance.lock")));
+    m_lockFile = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFile >= 0 && ::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0) {
         listenForLaterStarts();
         return Outcome::held;
     }
-    if (m_lock.error() != QLockFile::LockFailedError) {
+    const bool heldByAnother = m_lockFile >= 0 && errno == EWOULDBLOCK;
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
+    m_lockFile = -1;
+    if (!heldByAnother) {
         qWarning("quolva: cannot take the instance lock in %s", qPrintable(m_folder));
         return Outcome::unguarded;
     }

@@ -6,7 +6,6 @@
 // to show its window and ends.
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +22,7 @@ public:
 
     // `folder` holds the preference store.
     explicit InstanceLock(const QString& folder);
+    ~InstanceLock() override;
 
     Outcome acquire();
 
@@ -37,7 +37,8 @@ private:
     void listenForLaterStarts();
 
     QString m_folder;
-    QLockFile m_lock;
+    // The kernel lets go of the lock when the process ends, however it ends.
+    int m_lockFile = -1;
     QLocalServer m_wake;
 };
 

@@ -5,6 +5,7 @@
 #include "InstanceLock.h"
 #include "PlatformStore.h"
 #include "TerminationSignals.h"
+#include "Theme.h"
 #ifdef QUOLVA_TEST_INSPECTOR
 #include "TestInspector.h"
 #endif
@@ -25,6 +26,7 @@ QCoro::Task<> startUp(QQmlApplicationEngine& engine) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    quolva::prepareSchemes();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quolva"));
     const QString problem = quolva::checkDeploymentShape(quolva::deployment());

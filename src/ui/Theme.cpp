@@ -6,6 +6,8 @@
 
 #include <QQmlEngine>
 
+#include <future>
+
 namespace quolva {
 
 namespace {
@@ -131,6 +133,20 @@ ColorScheme buildScheme(bool dark) {
     return s;
 }
 
+namespace {
+// The colour solving takes one to two milliseconds per side.
+const std::shared_future<ColorScheme>& preparedScheme(bool dark) {
+    static const std::shared_future<ColorScheme> sides[2] = {
+        std::async(std::launch::async, buildScheme, false).share(),
+        std::async(std::launch::async, buildScheme, true).share()};
+    return sides[dark ? 1 : 0];
+}
+} // namespace
+
+void prepareSchemes() {
+    preparedScheme(false);
+}
+
 const std::vector<TextStyle>& textTheme() {
     static const std::vector<TextStyle> styles = {
         {"displayLarge", 57, 400, -0.25, 64.0 / 57}, {"displayMedium", 45, 400, 0, 52.0 / 45},
@@ -200,7 +216,7 @@ Palette* Theme::paletteFor(bool dark) const {
 QVariantMap Theme::scheme() const {
     std::optional<QVariantMap>& scheme = m_schemes[m_dark ? 1 : 0];
     if (!scheme)
-        scheme = buildScheme(m_dark).toVariantMap();
+        scheme = preparedScheme(m_dark).get().toVariantMap();
     return *scheme;
 }
 
