@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include "Theme.h"
+
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFont>
@@ -50,8 +52,13 @@ int registerFaces(Faces faces) {
 void mapAppFamilies() {
     // The views name the families without spaces; CJK glyphs come from Noto.
     const QStringList cjk = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK JP")};
-    QFont::insertSubstitutions(QStringLiteral("BeVietnamPro"),
-                               QStringList{QStringLiteral("Be Vietnam Pro")} + cjk);
+    QFont::insertSubstitutions(Theme::appFamily(), QStringList{QStringLiteral("Be Vietnam Pro")} + cjk);
+    // The language choice's "中文" from the build's copy of just those glyphs of the bold
+    // face (fonts/CMakeLists.txt): a first start then never opens the whole face. The
+    // copy's family is our own, so no other text ever falls back to it.
+    QFont::insertSubstitutions(
+        Theme::languageNamesFamily(),
+        QStringList{QStringLiteral("Be Vietnam Pro"), QStringLiteral("Quolva Start CJK")} + cjk);
     QFont::insertSubstitutions(
         QStringLiteral("IBMPlexMono"),
         QStringList{QStringLiteral("IBM Plex Mono"), QStringLiteral("Noto Sans Mono CJK SC")});

@@ -116,6 +116,7 @@ class Theme : public QObject {
     Q_PROPERTY(QVariantMap textTheme READ textThemeMap CONSTANT)
     Q_PROPERTY(QString appFamily READ appFamily CONSTANT)
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
+    Q_PROPERTY(QString languageNamesFamily READ languageNamesFamily CONSTANT)
 public:
     static Theme* instance();
     static Theme* create(QQmlEngine*, QJSEngine*);
@@ -129,6 +130,9 @@ public:
     QVariantMap textThemeMap() const;
     static QString appFamily() { return QStringLiteral("BeVietnamPro"); }
     static QString monoFamily() { return QStringLiteral("IBMPlexMono"); }
+    // The app family for the names of the language choice, whose CJK glyphs come from a
+    // small face of their own before the full CJK face (Fonts.cpp).
+    static QString languageNamesFamily() { return QStringLiteral("BeVietnamProLanguageNames"); }
 
     // Each side is worked out at its first use: the colour solving is a noticeable
     // part of the start, and most runs never show the other side.

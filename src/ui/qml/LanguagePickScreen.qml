@@ -61,7 +61,13 @@ FirstRunLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        AppText { Layout.fillWidth: true; text: choice.modelData.name; weight: 700; size: 15; color: root.pal.text }
+                        AppText {
+                            Layout.fillWidth: true
+                            font.family: Theme.languageNamesFamily
+                            text: choice.modelData.name
+                            weight: 700; size: 15
+                            color: root.pal.text
+                        }
                         AppText { Layout.fillWidth: true; text: choice.modelData.secondLine; weight: 500; size: 13; color: root.pal.textSecondary }
                     }
                     Rectangle {
