@@ -20,7 +20,7 @@ packages=(
   shadowsocks-libev microsocks iperf3 iproute2 dnsutils tcpdump redsocks iptables nftables
   golang-gvisor-gvisor-dev
   fonts-noto-cjk xvfb xauth x11-utils imagemagick
-  python3 python3-cryptography
+  python3 python3-cryptography python3-fonttools
   clang libclang-rt-14-dev clang-format lld valgrind
 )
 

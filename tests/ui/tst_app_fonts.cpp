@@ -33,8 +33,9 @@ class TestAppFonts : public QObject {
 
 private Q_SLOTS:
     void theStartFacesComeFirstAndTheRestAfter() {
-        const int files =
-            int(QDir(appFontsDirectory()).entryList({QStringLiteral("*.ttf")}, QDir::Files).size());
+        const int files = int(QDir(appFontsDirectory())
+                                  .entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)
+                                  .size());
         QVERIFY(files > 2);
 
         QCOMPARE(loadStartFonts(), 2);

@@ -62,6 +62,7 @@ FirstRunLayout {
                         Layout.fillWidth: true
                         spacing: 2
                         AppText {
+                            objectName: "language-name-" + choice.modelData.code
                             Layout.fillWidth: true
                             font.family: Theme.languageNamesFamily
                             text: choice.modelData.name
