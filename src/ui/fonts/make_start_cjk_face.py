@@ -30,17 +30,16 @@ def codepoints_in(path):
         return {ord(ch) for ch in texts.read() if not ch.isspace()}
 
 
-def cmap_of(path, index=None):
-    font = TTFont(path, fontNumber=index if index is not None else -1, lazy=True)
+def cmap_of(path, index=-1):
+    font = TTFont(path, fontNumber=index, lazy=True)
     return font, set(font.getBestCmap())
 
 
-def needed_characters(texts_path, own_faces, face_cmap):
-    wanted = codepoints_in(texts_path)
-    for own in own_faces:
-        # A character every own face has is drawn by them, never by the fallback.
-        wanted -= cmap_of(own)[1]
-    return sorted(wanted & face_cmap)
+def needed_codepoints(texts_path, own_faces, face_cmap):
+    # What every one of the app's own faces holds is drawn by them, never by a fallback.
+    own = [cmap_of(path)[1] for path in own_faces]
+    drawn_by_own = set.intersection(*own) if own else set()
+    return sorted((codepoints_in(texts_path) - drawn_by_own) & face_cmap)
 
 
 def rename(font, family):
@@ -97,9 +96,10 @@ def main():
     args = parser.parse_args()
 
     original, face_cmap = cmap_of(args.face, args.index)
-    codepoints = needed_characters(args.texts, args.own_face, face_cmap)
+    codepoints = needed_codepoints(args.texts, args.own_face, face_cmap)
 
-    font = TTFont(args.face, fontNumber=args.index)
+    # The face's own dates stay, so the same face always gives the same file.
+    font = TTFont(args.face, fontNumber=args.index, recalcTimestamp=False)
     options = subset.Options()
     options.layout_features = ["*"]
     options.name_IDs = ["*"]
