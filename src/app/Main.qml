@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Window
-import QtQuick.Controls.Basic
 import Quolva.Ui
 import Quolva.Settings
 
 // The root view: the window, the page stack, the modal layer and the toasts.
 // Theme.dark and the texts' language follow AppSettings (wired in C++).
-ApplicationWindow {
+// A plain Window, so that a first start reads no controls module: the controls of
+// later screens take the window's palette, and the application's font
+// (BeVietnamPro, set with the start fonts).
+Window {
     id: window
     objectName: "app-root"
     // The phone-width design, no larger than the desktop's free area: without a
@@ -19,7 +20,6 @@ ApplicationWindow {
     visible: true
     title: AppSettings.title
     color: Theme.palette.page
-    font.family: Theme.appFamily
 
     palette.window: Theme.scheme.background
     palette.windowText: Theme.scheme.onBackground

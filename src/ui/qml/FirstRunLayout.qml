@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Quolva.Ui
 
 // The frame of the language and welcome screens: a centred scrolling area that
@@ -27,13 +26,19 @@ Rectangle {
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollCue { visible: flick.interactive }
         Column {
             id: centre
             width: Math.min(flick.width, root.maxContentWidth)
             x: (flick.width - width) / 2
             y: 24 + Math.max(0, (flick.height - 40 - implicitHeight) / 2)
         }
+    }
+    // The scroll cue, made once the area can scroll: its file (and the controls
+    // module) is read only then, not at a first start in a tall window.
+    Loader {
+        active: flick.interactive
+        source: "FlickableScrollCue.qml"
+        onLoaded: item.attach(flick)
     }
     Column {
         id: footerHolder
