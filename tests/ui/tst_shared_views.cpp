@@ -64,6 +64,7 @@ private Q_SLOTS:
     void modalPagesCloseByButtonAndBarrier();
     void escapeClosesTheTopModal();
     void modalBarrierTakesThePagesOpacity();
+    void pageStackMovesPagesInAndOut();
     void hiddenShadowsMakeNoPicture();
     void shadowsOfOneLookShareOnePicture();
 };
@@ -762,6 +763,94 @@ void TestSharedViews::modalBarrierTakesThePagesOpacity() {
     QVERIFY(dimmed);
     dimmed->setProperty("barrierOpacity", 0.6);
     QCOMPARE(qRound(barrierAlpha() * 100), 60);
+    nav->resetForTesting();
+}
+
+// The root view's page stack: a page slides in over 250 ms, and the stack takes no
+// press meanwhile; a covered page is hidden and kept, a replaced or popped
+// one destroyed once it has moved; an operation during a move ends that move first.
+void TestSharedViews::pageStackMovesPagesInAndOut() {
+    Navigator* nav = Navigator::instance();
+    nav->resetForTesting();
+    QuickView view;
+    QVERIFY(view.loadAppRoot());
+    QVERIFY(QTest::qWaitForWindowExposed(&view.window));
+    QQuickItem* stack = view.item(QStringLiteral("navigator"));
+    QVERIFY(stack);
+    QTemporaryDir dir;
+    const QUrl pageUrl = QUrl::fromLocalFile(test::writeTestFile(
+        dir, QStringLiteral("CountingPage.qml"),
+        "import QtQuick\nRectangle { property int presses: 0; color: \"white\"\n"
+        "    MouseArea { anchors.fill: parent; onPressed: parent.presses++ } }"));
+    QHash<QString, QPointer<QQuickItem>> pages;
+    std::vector<QCoro::Task<QVariant>> closings;
+    const auto open = [&](const QString& name, Navigator::StackOp op) {
+        closings.push_back(nav->openPage(pageUrl, {{QStringLiteral("objectName"), name}}, op));
+        pages.insert(name, view.item(name));
+    };
+    const auto busy = [&] { return stack->property("busy").toBool(); };
+    const auto pressCentre = [&] {
+        QTest::mousePress(&view.window, Qt::LeftButton, Qt::NoModifier, QPoint(210, 380));
+        QTest::mouseRelease(&view.window, Qt::LeftButton, Qt::NoModifier, QPoint(210, 380));
+    };
+    const auto presses = [&](const QString& name) { return pages.value(name)->property("presses").toInt(); };
+
+    // The first page, in the stack's size.
+    open(QStringLiteral("a"), Navigator::StackOp::push);
+    QVERIFY(pages.value("a"));
+    QVERIFY(busy());
+    QTRY_VERIFY(!busy());
+    QCOMPARE(pages.value("a")->x(), 0.0);
+    QCOMPARE(pages.value("a")->size(), stack->size());
+
+    // A push: the depth at once, the presses held back while it moves.
+    open(QStringLiteral("b"), Navigator::StackOp::push);
+    QCOMPARE(nav->depth(), 2);
+    QVERIFY(busy());
+    pressCentre();
+    QTRY_VERIFY(!busy());
+    QCOMPARE(presses("a") + presses("b"), 0);
+    QCOMPARE(pages.value("b")->x(), 0.0);
+    QVERIFY(pages.value("a") && !pages.value("a")->isVisible());
+    pressCentre();
+    QCOMPARE(presses("b"), 1);
+
+    // A pop shows the page below at once; the popped page goes once it is out.
+    QVERIFY(nav->pop());
+    QCOMPARE(nav->depth(), 1);
+    QVERIFY(pages.value("a")->isVisible());
+    QVERIFY(busy());
+    QTRY_VERIFY(!pages.value("b"));
+    QVERIFY(!busy());
+    QCOMPARE(pages.value("a")->x(), 0.0);
+
+    // A replace: the old page stays until the new one stands, then goes.
+    open(QStringLiteral("c"), Navigator::StackOp::replace);
+    QCOMPARE(nav->depth(), 1);
+    QTest::qWait(50);
+    QVERIFY(pages.value("a"));
+    QTRY_VERIFY(!pages.value("a"));
+    QCOMPARE(nav->topPage(), pages.value("c").data());
+
+    // A push during a move ends that move where it would have ended.
+    open(QStringLiteral("d"), Navigator::StackOp::push);
+    open(QStringLiteral("e"), Navigator::StackOp::push);
+    QCOMPARE(nav->depth(), 3);
+    QCOMPARE(pages.value("d")->x(), 0.0);
+    QVERIFY(!pages.value("c")->isVisible());
+    QTRY_VERIFY(!busy());
+    QVERIFY(!pages.value("d")->isVisible());
+
+    // The whole stack replaced: one page left, every old page destroyed.
+    open(QStringLiteral("f"), Navigator::StackOp::clearStack);
+    QCOMPARE(nav->depth(), 1);
+    QTRY_VERIFY(!pages.value("c") && !pages.value("d") && !pages.value("e"));
+    QTRY_VERIFY(!busy());
+    QVERIFY(pages.value("f")->isVisible());
+
+    // Pages follow the stack's size.
+    view.root->setSize(QSizeF(380, 600));
+    QTRY_COMPARE(pages.value("f")->size(), QSizeF(380, 600));
     nav->resetForTesting();
 }
 

@@ -33,12 +33,11 @@ Rectangle {
             y: 24 + Math.max(0, (flick.height - 40 - implicitHeight) / 2)
         }
     }
-    // The scroll cue, made once the area can scroll: its file (and the controls
-    // module) is read only then, not at a first start in a tall window.
-    Loader {
-        active: flick.interactive
-        source: "FlickableScrollCue.qml"
-        onLoaded: item.attach(flick)
+    FlickableScrollCue {
+        area: flick
+        anchors.right: flick.right
+        anchors.top: flick.top
+        anchors.bottom: flick.bottom
     }
     Column {
         id: footerHolder

@@ -2,8 +2,8 @@ import QtQuick
 import Quolva.Ui
 
 // The root view's page stack. Navigator calls applyOp and popTop and reads
-// `depth` and `busy`. Every page slides in from the right over 250 ms, and out to
-// the right when popped; while a page moves, presses do not reach the pages (the
+// `depth` and `busy`. Every page (but one opened at once, like the first route's)
+// slides in from the right over 250 ms, and out to the right when popped; while a page moves, presses do not reach the pages (the
 // press whose handler started the move still gets its release). A page that a
 // push covers is hidden once the new page is in place; a replaced or popped page
 // is destroyed once it has moved (the pages under the top at once, when the whole
@@ -122,7 +122,7 @@ FocusScope {
             pages = [page]
             leaving = [below]
         }
-        if (immediate || !below)
+        if (immediate)
             settle()
         else
             move(page, stack.width, 0)
