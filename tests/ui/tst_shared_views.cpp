@@ -778,10 +778,10 @@ void TestSharedViews::pageStackMovesPagesInAndOut() {
     QQuickItem* stack = view.item(QStringLiteral("navigator"));
     QVERIFY(stack);
     QTemporaryDir dir;
-    const QUrl pageUrl = QUrl::fromLocalFile(test::writeTestFile(
-        dir, QStringLiteral("CountingPage.qml"),
-        "import QtQuick\nRectangle { property int presses: 0; color: \"white\"\n"
-        "    MouseArea { anchors.fill: parent; onPressed: parent.presses++ } }"));
+    const QUrl pageUrl = QUrl::fromLocalFile(
+        test::writeTestFile(dir, QStringLiteral("CountingPage.qml"),
+                            "import QtQuick\nRectangle { property int presses: 0; color: \"white\"\n"
+                            "    MouseArea { anchors.fill: parent; onPressed: parent.presses++ } }"));
     QHash<QString, QPointer<QQuickItem>> pages;
     std::vector<QCoro::Task<QVariant>> closings;
     const auto open = [&](const QString& name, Navigator::StackOp op) {
