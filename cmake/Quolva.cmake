@@ -8,13 +8,19 @@ macro(quolva_area area)
   endif()
 endmacro()
 
-# quolva_add_test(<name> AREA <label> SOURCES ... LIBS ... [ENV k=v ...] [TIMEOUT s])
+# quolva_add_test(<name> AREA <label> SOURCES ... LIBS ... [ENV k=v ...] [TIMEOUT s]
+#                 [WITHOUT_STYLE_LIBRARY])
 # One QtTest executable, registered with CTest under the area's label. Each test
-# gets its own config home, so no test sees another's preference store.
+# gets its own config home, so no test sees another's preference store. Tests link
+# Qt Quick Controls' library for QQuickStyle (the app does not); one that looks at
+# what the app's own links map goes WITHOUT_STYLE_LIBRARY.
 function(quolva_add_test name)
-  cmake_parse_arguments(T "" "AREA;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "WITHOUT_STYLE_LIBRARY" "AREA;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  if(NOT T_WITHOUT_STYLE_LIBRARY)
+    target_link_libraries(${name} PRIVATE Qt6::QuickControls2)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QTimer>
 
 namespace {
@@ -41,7 +40,9 @@ int main(int argc, char* argv[]) {
     }
     quolva::quitOnTerminationSignals(QCoreApplication::quit);
     quolva::endOnceWhenDisplayIsLost();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Not QQuickStyle: its library (and the templates library under it) would be
+    // loaded at every start, though the views name the Basic style themselves.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     // The other faces follow the first frame (AppFrame).
     quolva::loadStartFonts();
     QQmlApplicationEngine engine;

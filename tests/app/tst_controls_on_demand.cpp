@@ -22,8 +22,10 @@ using namespace quolva::testing;
 
 namespace {
 
-// The libraries of the Basic style's module and of the modules below it.
+// The libraries of the Basic style's module and of the modules below it, and the
+// controls' own libraries (which the app does not link).
 const QByteArrayList kControlsLibraries = {
+    "libQt6QuickControls2.",         "libQt6QuickTemplates2",
     "libqtquickcontrols2plugin",     "libqtquickcontrols2basicstyleplugin",
     "libqtquickcontrols2implplugin", "libqtquicktemplates2plugin",
     "libQt6QuickControls2Impl",      "libQt6QuickControls2Basic"};
