@@ -147,11 +147,13 @@ FocusScope {
         onRunningChanged: if (!running) stack.settle()
     }
 
-    // Above the pages while one moves: takes the presses, wheel turns included.
+    // Above the pages while one moves: takes the presses, wheel turns included, and
+    // the hover, so that a control moving in under a resting pointer is not hovered.
     MouseArea {
         anchors.fill: parent
         z: 1
         enabled: stack.busy
+        hoverEnabled: true
         acceptedButtons: Qt.AllButtons
         onWheel: wheel => wheel.accepted = true
     }
