@@ -12,6 +12,9 @@ The last lines give the app's medians as ratios to the baseline's.
 
     python3 bench/startup.py [--app build/bin/quolva] [--runs 10] [--idle 3] [--maps]
 
+--app can be given several times (two builds, say): every run then starts each app
+in turn before the baseline, and each app gets its own lines and ratios.
+
 With --maps it also prints where the resident memory of the last runs lies, by
 mapping (file name, [heap], anonymous), the app's against the baseline's, at the
 first frame and after the idle time.
@@ -123,7 +126,7 @@ def run_in_home(app, platform, idle_s, maps, home):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--app", default=os.path.join(here, "..", "build", "bin", "quolva"))
+    parser.add_argument("--app", action="append", help="the app (several: interleaved)")
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--idle", type=float, default=3.0, help="seconds of idling before the second reading")
     parser.add_argument("--baseline", default=os.path.join(here, "..", "build", "bin", "bench_minimal_quick_app"))
@@ -131,9 +134,12 @@ def main():
     parser.add_argument("--maps", action="store_true", help="print the resident memory by mapping")
     args = parser.parse_args()
 
+    apps = args.app or [os.path.join(here, "..", "build", "bin", "quolva")]
+    names = ["app"] if len(apps) == 1 else [f"app {i + 1} ({path})" for i, path in enumerate(apps)]
+    programs = dict(zip(names, apps))
+    programs["baseline"] = args.baseline
     xvfb = start_xvfb() if args.platform == "xcb" and not os.environ.get("DISPLAY") else None
     try:
-        programs = {"app": args.app, "baseline": args.baseline}
         for path in programs.values():
             one_run(path, args.platform, 0.1)  # warm the page cache: later runs are "cold" for the program only
         results = {name: [] for name in programs}
@@ -158,11 +164,13 @@ def main():
         print(f"{name}: resident memory at the first frame: median {statistics.median(first):.1f} MiB")
         print(f"{name}: resident memory after {args.idle:g} s idle: median {statistics.median(idle):.1f} MiB "
               f"(min {min(idle):.1f}, max {max(idle):.1f})")
-    if args.maps:
-        for moment in ("first", "idle"):
-            print_mapping_differences(f"last run, {moment}", maps["app"][moment], maps["baseline"][moment])
-    app, base = medians["app"], medians["baseline"]
-    print(f"ratio to the baseline: first frame {app[0] / base[0]:.2f}x, idle memory {app[1] / base[1]:.2f}x")
+    for name in names:
+        if args.maps:
+            for moment in ("first", "idle"):
+                print_mapping_differences(f"{name}, last run, {moment}", maps[name][moment], maps["baseline"][moment])
+        app, base = medians[name], medians["baseline"]
+        label = "" if name == "app" else f"{name}: "
+        print(f"{label}ratio to the baseline: first frame {app[0] / base[0]:.2f}x, idle memory {app[1] / base[1]:.2f}x")
 
 
 if __name__ == "__main__":
