@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Quolva.Ui
 
 // The language choice of the first start. Nothing is stored until Continue.
@@ -55,26 +54,33 @@ FirstRunLayout {
                 borderColor: choice.selected ? "#D41835" : "transparent"
                 shadow: !choice.selected
                 action: () => root.selectedCode = choice.modelData.code
-                RowLayout {
+                // The names, and the choice's dot centred beside them.
+                Item {
                     width: parent.width
-                    spacing: 0
-                    ColumnLayout {
-                        Layout.fillWidth: true
+                    implicitHeight: Math.max(names.implicitHeight, dot.height)
+                    height: implicitHeight
+                    Column {
+                        id: names
+                        width: parent.width - dot.width
+                        anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         AppText {
                             objectName: "language-name-" + choice.modelData.code
-                            Layout.fillWidth: true
+                            width: parent.width
                             font.family: Theme.languageNamesFamily
                             text: choice.modelData.name
                             weight: 700; size: 15
                             color: root.pal.text
                         }
-                        AppText { Layout.fillWidth: true; text: choice.modelData.secondLine; weight: 500; size: 13; color: root.pal.textSecondary }
+                        AppText { width: parent.width; text: choice.modelData.secondLine; weight: 500; size: 13; color: root.pal.textSecondary }
                     }
                     Rectangle {
+                        id: dot
                         objectName: "language-dot-" + choice.modelData.code
-                        Layout.preferredWidth: 22
-                        Layout.preferredHeight: 22
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 22
+                        height: 22
                         radius: 11
                         color: choice.selected ? "#D41835" : "transparent"
                         border.width: 2

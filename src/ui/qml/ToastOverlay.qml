@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Quolva.Ui
 
 // Draws the toast of ToastService: one card at the top centre of the window.
@@ -37,24 +36,30 @@ Item {
             shadows: [{ color: Qt.rgba(0, 0, 0, root.dark ? 0.45 : 0.12), dx: 0, dy: 12, blur: 24, spread: 0 }]
             radius: 22
         }
-        RowLayout {
+        // The icon and the text side by side, each centred in the row's height; the
+        // text takes the width left, at most `widest`.
+        Item {
             id: row
             x: 16
             y: 12
             width: card.width - 32
-            spacing: 10
+            implicitWidth: icon.width + 10 + Math.min(Math.ceil(label.implicitWidth), label.widest)
+            implicitHeight: Math.max(icon.height, label.height)
             Icon {
+                id: icon
                 objectName: "toast-icon"
-                Layout.alignment: Qt.AlignVCenter
+                anchors.verticalCenter: parent.verticalCenter
                 name: root.look.icon
                 color: root.look.color
                 size: 20
             }
             AppText {
                 id: label
+                readonly property real widest: root.width - 32 - 32 - 30
                 objectName: "toast-text"
-                Layout.fillWidth: true
-                Layout.maximumWidth: root.width - 32 - 32 - 30
+                x: icon.width + 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(row.width - x, widest)
                 text: ToastService.text
                 color: root.dark ? "#F2F4F7" : "#111827"
                 weight: 800
