@@ -30,17 +30,27 @@ const QByteArrayList kControlsLibraries = {
     "libqtquickcontrols2implplugin", "libqtquicktemplates2plugin",
     "libQt6QuickControls2Impl",      "libQt6QuickControls2Basic"};
 
-QByteArrayList mappedControlsLibraries() {
+// Empty when unreadable: then every library counts as mapped.
+QByteArray processMaps() {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+bool mapped(const QByteArray& library) {
+    const QByteArray text = processMaps();
+    return text.isEmpty() || text.contains(library);
+}
+
+QByteArrayList mappedControlsLibraries() {
+    const QByteArray text = processMaps();
+    if (text.isEmpty())
         return {"/proc/self/maps unreadable"};
-    const QByteArray text = maps.readAll();
-    QByteArrayList mapped;
+    QByteArrayList found;
     for (const QByteArray& library : kControlsLibraries) {
         if (text.contains(library))
-            mapped << library;
+            found << library;
     }
-    return mapped;
+    return found;
 }
 
 } // namespace
@@ -92,6 +102,8 @@ void TestControlsOnDemand::firstStartMapsNoControlsUntilAScreenHasThem() {
     window->grabWindow();
     QVERIFY(isShown(findItem(topPage(), QStringLiteral("first-run-scroll-cue"))));
     QCOMPARE(mappedControlsLibraries(), QByteArrayList());
+    // Nor the layouts module: the first screens place their items themselves.
+    QVERIFY(!mapped("libqquicklayoutsplugin"));
 
     Navigator::instance()->go(QStringLiteral("/login"));
     settle();
