@@ -71,13 +71,19 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
                 },
                 Qt::SingleShotConnection);
         }
-        // The start screen needs two faces (main); the others are registered long before
-        // the next screen. frameSwapped may come from the render thread: queued onto this one.
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, loadRemainingAppFonts,
-                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-        // The graphics libraries have loaded by then.
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, endOnceWhenDisplayIsLost,
-                         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        // What the first frame need not wait for. frameSwapped may come from the render
+        // thread: queued onto this one.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window] {
+                // The start screen needs two faces (main); the others are registered long
+                // before the next screen, and before the overlays' texts.
+                loadRemainingAppFonts();
+                window->setProperty("firstFrameShown", true);
+                // The graphics libraries have loaded by then.
+                endOnceWhenDisplayIsLost();
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     co_return true;
 }

@@ -34,9 +34,33 @@ Window {
     palette.placeholderText: Theme.scheme.onSurfaceVariant
     palette.mid: Theme.scheme.outline
 
+    // Set once the first frame is on screen (AppFrame).
+    property bool firstFrameShown: false
+
     NavigatorHost {
         anchors.fill: parent
     }
-    ModalHost {}
-    ToastOverlay {}
+    // The modal layer and the toast card come after the first frame, which need not
+    // wait for them; sooner when a modal page or a toast asks for them first.
+    Loader {
+        id: modalLayer
+        objectName: "app-modal-layer"
+        anchors.fill: parent
+        z: 900
+        active: window.firstFrameShown
+        source: "qrc:/Quolva/Ui/ModalHost.qml"
+    }
+    Connections {
+        target: Navigator
+        function onModalLayerNeeded() {
+            modalLayer.active = true
+        }
+    }
+    Loader {
+        objectName: "app-toast-layer"
+        anchors.fill: parent
+        z: 1000
+        active: window.firstFrameShown || ToastService.visible
+        source: "qrc:/Quolva/Ui/ToastOverlay.qml"
+    }
 }

@@ -200,6 +200,8 @@ void Navigator::pageDestroyed(int token) {
 
 int Navigator::applyModal(const QUrl& page, const QVariantMap& properties, ModalKind kind) {
     if (!m_modalLayer)
+        Q_EMIT modalLayerNeeded();
+    if (!m_modalLayer)
         return 0;
     QVariant created;
     const bool invoked = QMetaObject::invokeMethod(m_modalLayer, "openModal", Q_RETURN_ARG(QVariant, created),

@@ -126,6 +126,8 @@ Q_SIGNALS:
     void modalsChanged();
     void routerChanged();
     void routeClosed(int token);
+    // No modal layer is attached yet: the root view makes it now, before the first modal page.
+    void modalLayerNeeded();
 
 private:
     Navigator() = default;

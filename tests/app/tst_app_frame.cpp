@@ -40,6 +40,7 @@ private Q_SLOTS:
     void windowFitsTheScreen();
     void goToLoginWithClearStackLeavesOnePage();
     void damagedStoreStartsAfreshAndSaysSoOnce();
+    void overlaysComeAfterTheFirstFrame();
     void webViewRouteRules();
     void webViewRouteOpensItsPageWithoutTheWebEngine();
     void webViewSaysSoWhenItsProgramFails_data();
@@ -212,6 +213,9 @@ void TestAppFrame::damagedStoreStartsAfreshAndSaysSoOnce() {
 
     start();
     QCOMPARE(toasts->shownCount(), toastsBefore + 1);
+    // In the first frame already, though the toast card otherwise comes after it.
+    auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+    QVERIFY(findItem(window->contentItem(), "toast-card"));
     QCOMPARE(toasts->text(), AppStrings().storedSettingsReset());
     QVERIFY(QFileInfo::exists(storeFile() + QStringLiteral(".damaged")));
     QTRY_COMPARE_WITH_TIMEOUT(topPage()->objectName(), QStringLiteral("language-screen"), 3000);
@@ -224,6 +228,37 @@ void TestAppFrame::damagedStoreStartsAfreshAndSaysSoOnce() {
     start();
     QCOMPARE(toasts->shownCount(), toastsNow);
     QFile::remove(storeFile() + QStringLiteral(".damaged"));
+}
+
+void TestAppFrame::overlaysComeAfterTheFirstFrame() {
+    const auto startWithoutEvents = [this] {
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(QCoro::waitFor(startApp(*m_engine)));
+    };
+    const auto layerItem = [this](const char* name) {
+        auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
+        QQuickItem* layer = findItem(window->contentItem(), QString::fromLatin1(name));
+        return layer ? layer->property("item").value<QObject*>() : nullptr;
+    };
+    ToastService::instance()->dismissAll(); // no toast to show
+    startWithoutEvents();
+    QObject* window = m_engine->rootObjects().first();
+    QVERIFY(!window->property("firstFrameShown").toBool()); // nothing drawn yet
+    QVERIFY(!layerItem("app-modal-layer"));
+    QVERIFY(!layerItem("app-toast-layer"));
+    QTRY_VERIFY(window->property("firstFrameShown").toBool());
+    QVERIFY(layerItem("app-modal-layer"));
+    QVERIFY(layerItem("app-toast-layer"));
+
+    // A modal page asked for before the first frame makes the layer there and then.
+    m_engine.reset();
+    Navigator::instance()->resetForTesting();
+    resetPreferenceStoreForTesting();
+    startWithoutEvents();
+    QVERIFY(!layerItem("app-modal-layer"));
+    Navigator::instance()->openMessagePage(QStringLiteral("Title"), QStringLiteral("Message"));
+    QVERIFY(layerItem("app-modal-layer"));
+    QCOMPARE(Navigator::instance()->modalCount(), 1);
 }
 
 void TestAppFrame::webViewRouteRules() {

@@ -343,6 +343,8 @@ void TestSudoPrompt::pageClosedElsewhereEndsThePrompt() {
 }
 
 void TestSudoPrompt::noModalLayerMeansNoPrompt() {
+    // The root view makes its modal layer after the first frame; then it is forgotten.
+    QTRY_VERIFY(window()->property("firstFrameShown").toBool());
     Navigator::instance()->resetForTesting(); // the hosts of the root view are forgotten
     QVERIFY(!presentDialog());
     QVERIFY(!page());
