@@ -231,13 +231,25 @@ void MainRoadTest::disconnectAgain() {
 
 namespace {
 constexpr int kModalFadeMs = 220 + 200;
+// A pushed page slides in over 250 ms; it stands no sooner, less a frame or two.
+constexpr int kShortestPageSlideMs = 250 - 30;
 } // namespace
 
 void MainRoadTest::settingsAndSignOut() {
     AppSession& s = m_session;
-    // From the dashboard to the settings screen.
-    QVERIFY2(s.click(QStringLiteral("dashboard-menu")), qPrintable(s.why()));
-    QVERIFY2(s.waitForTopPage(QStringLiteral("settings-screen"), 10000), qPrintable(s.why()));
+    // From the dashboard to the settings screen, sliding in (in a real window too).
+    QJsonObject pressed;
+    QJsonObject standing;
+    QVERIFY2(s.ask(inspectorRequest("click", {{QStringLiteral("name"), QStringLiteral("dashboard-menu")}}),
+                   &pressed),
+             qPrintable(s.why()));
+    QVERIFY2(s.waitFor(QStringLiteral("@top"), QStringLiteral("objectName"),
+                       QStringLiteral("settings-screen"), 10000, true, &standing),
+             qPrintable(s.why()));
+    QVERIFY2(standing.value(QStringLiteral("at")).toDouble() -
+                     pressed.value(QStringLiteral("at")).toDouble() >=
+                 kShortestPageSlideMs,
+             "the page stood before its slide had run");
     QVERIFY2(s.waitFor(QStringLiteral("settings-email"), QStringLiteral("text"), kEmail, 5000),
              qPrintable(s.why()));
     QVERIFY2(s.shot(QStringLiteral("10-settings.png")), qPrintable(s.why()));

@@ -140,8 +140,11 @@ FocusScope {
         move(top, 0, stack.width)
     }
 
-    XAnimator {
+    // On this thread, not the render thread's: an animator started with the page it
+    // moves (not yet in the scene) ended within a frame or two in a threaded window.
+    NumberAnimation {
         id: slide
+        property: "x"
         duration: 250
         easing.type: Easing.OutCubic
         onRunningChanged: if (!running) stack.settle()
