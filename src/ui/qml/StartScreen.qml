@@ -6,5 +6,9 @@ import Quolva.Ui
 LoadingPage {
     id: root
     objectName: "start-screen"
+    // The first page lies on the window's own page colour. Without a fill of its own
+    // the first frame needs one shader program less, and compiling one is a large part
+    // of that frame on a software GL driver.
+    color: "transparent"
     Component.onCompleted: FirstRun.scheduleStartDecision(root)
 }
