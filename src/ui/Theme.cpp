@@ -134,12 +134,16 @@ ColorScheme buildScheme(bool dark) {
 }
 
 namespace {
-// The colour solving takes one to two milliseconds per side.
+// The colour solving takes one to two milliseconds per side; each side is solved on a
+// thread of its own, once, from the first moment it can be needed.
 const std::shared_future<ColorScheme>& preparedScheme(bool dark) {
-    static const std::shared_future<ColorScheme> sides[2] = {
-        std::async(std::launch::async, buildScheme, false).share(),
-        std::async(std::launch::async, buildScheme, true).share()};
-    return sides[dark ? 1 : 0];
+    static const std::shared_future<ColorScheme> light =
+        std::async(std::launch::async, buildScheme, false).share();
+    if (!dark)
+        return light;
+    static const std::shared_future<ColorScheme> darkSide =
+        std::async(std::launch::async, buildScheme, true).share();
+    return darkSide;
 }
 } // namespace
 
@@ -234,6 +238,7 @@ Theme* Theme::create(QQmlEngine*, QJSEngine*) {
 void Theme::setDark(bool dark) {
     if (dark == m_dark)
         return;
+    preparedScheme(dark); // the views read it soon
     m_dark = dark;
     Q_EMIT darkChanged();
 }

@@ -35,8 +35,9 @@ inline constexpr QRgb kBrandSeed = 0xffd41835;
 ColorScheme schemeFromSeed(QRgb seed, bool dark);
 // The app's scheme: the seed's scheme with the brand overrides applied.
 ColorScheme buildScheme(bool dark);
-// Solves both sides of the app's scheme on threads of their own, once; Theme takes
-// the results. Called early in the start so that the first frame does not wait.
+// Starts solving the light side of the app's scheme on a thread of its own (the dark
+// side starts when the theme turns dark); Theme takes the results. Called early in
+// the start so that the first frame does not wait.
 void prepareSchemes();
 
 struct TextStyle {
