@@ -13,6 +13,7 @@
 #include "PreferenceStore.h"
 #include "Theme.h"
 #include "ToastService.h"
+#include "support/ProcessMaps.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -285,10 +286,7 @@ void TestAppFrame::webViewRouteRules() {
 
 namespace {
 bool webEngineMapped() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return true;
-    return maps.readAll().contains("libQt6WebEngine");
+    return test::isMapped("libQt6WebEngine", true);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Navigator.h"
 #include "PreferenceStore.h"
 #include "Theme.h"
+#include "support/ProcessMaps.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -30,24 +31,18 @@ const QByteArrayList kControlsLibraries = {
     "libqtquickcontrols2implplugin", "libqtquicktemplates2plugin",
     "libQt6QuickControls2Impl",      "libQt6QuickControls2Basic"};
 
-// Empty when unreadable: then every library counts as mapped.
-QByteArray processMaps() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
-}
-
+// Unreadable maps count as mapping every library.
 bool mapped(const QByteArray& library) {
-    const QByteArray text = processMaps();
-    return text.isEmpty() || text.contains(library);
+    return test::isMapped(library, true);
 }
 
 QByteArrayList mappedControlsLibraries() {
-    const QByteArray text = processMaps();
-    if (text.isEmpty())
+    const std::optional<QByteArray> text = test::processMaps();
+    if (!text)
         return {"/proc/self/maps unreadable"};
     QByteArrayList found;
     for (const QByteArray& library : kControlsLibraries) {
-        if (text.contains(library))
+        if (text->contains(library))
             found << library;
     }
     return found;

@@ -8,6 +8,7 @@
 #include "Fonts.h"
 #include "Navigator.h"
 #include "Theme.h"
+#include "support/ProcessMaps.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -29,8 +30,7 @@ const QString kStartFamily = QStringLiteral("Quolva Start CJK");
 
 // The system's CJK faces are NotoSansCJK-Bold.ttc and NotoSansCJK-Regular.ttc.
 bool mapped(const QByteArray& fileName) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(fileName);
+    return test::isMapped(fileName, false);
 }
 
 // The families of the faces that draw the text, sorted.

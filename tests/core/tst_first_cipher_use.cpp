@@ -6,9 +6,9 @@
 
 #include "PreferenceStore.h"
 #include "PrefsCipher.h"
+#include "support/ProcessMaps.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,8 +16,7 @@ using namespace quolva;
 
 namespace {
 bool cryptoLibraryMapped() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libcrypto");
+    return test::isMapped("libcrypto", false);
 }
 } // namespace
 
