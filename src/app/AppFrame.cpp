@@ -35,7 +35,7 @@ void checkCipherDeployment() {
 }
 } // namespace
 
-QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
+QCoro::Task<bool> startApp(QQmlApplicationEngine& engine, std::function<void()> afterFirstFrame) {
     setFirstCipherUseCheck(checkCipherDeployment);
     PreferenceStore* store = co_await openPreferenceStore();
     if (!store) {
@@ -48,6 +48,7 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
         qInfo("quolva: cleared the desktop proxy that an earlier run left set");
     registerAppRoutes();
     setSupportChannelHandle(deployment().contactTelegramHandle);
+    loadStartFonts();
     prepareQmlEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Quolva/App/Main.qml")));
     if (engine.rootObjects().isEmpty())
@@ -75,13 +76,15 @@ QCoro::Task<bool> startApp(QQmlApplicationEngine& engine) {
         // thread: queued onto this one.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
-            [window] {
+            [window, afterFirstFrame = std::move(afterFirstFrame)] {
                 // The start screen needs two faces (main); the others are registered long
                 // before the next screen, and before the overlays' texts.
                 loadRemainingAppFonts();
                 window->setProperty("firstFrameShown", true);
                 // The graphics libraries have loaded by then.
                 endOnceWhenDisplayIsLost();
+                if (afterFirstFrame)
+                    afterFirstFrame();
             },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }

@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+
 class QQmlApplicationEngine;
 
 namespace quolva {
@@ -12,7 +14,8 @@ namespace quolva {
 // (AppRoutes.h), then
 // load the root view, whose first build creates the settings model (AppSettings of
 // Quolva.Settings). False when the store could not be opened; nothing is shown then.
-QCoro::Task<bool> startApp(QQmlApplicationEngine& engine);
+// `afterFirstFrame` runs on this thread once the first frame is shown.
+QCoro::Task<bool> startApp(QQmlApplicationEngine& engine, std::function<void()> afterFirstFrame = {});
 
 // Shows the root window over the others (a later start asked for it).
 void bringRootWindowForward(QQmlApplicationEngine& engine);

@@ -40,10 +40,8 @@ InstanceLock::Outcome InstanceLock::acquire() {
     // An advisory lock on a file that stays: nothing is written, so nothing waits for the disk.
     const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(QStringLiteral("instance.lock")));
     m_lockFile = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFile >= 0 && ::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0) {
-        listenForLaterStarts();
+    if (m_lockFile >= 0 && ::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0)
         return Outcome::held;
-    }
     const bool heldByAnother = m_lockFile >= 0 && errno == EWOULDBLOCK;
     if (m_lockFile >= 0)
         ::close(m_lockFile);
@@ -63,6 +61,8 @@ InstanceLock::Outcome InstanceLock::acquire() {
 }
 
 void InstanceLock::listenForLaterStarts() {
+    if (m_lockFile < 0 || m_wake.isListening())
+        return;
     const QString path = wakeSocketPath(m_folder);
     // Left behind by a run that was killed: the lock says it is ours now.
     QLocalServer::removeServer(path);

@@ -24,7 +24,12 @@ public:
     explicit InstanceLock(const QString& folder);
     ~InstanceLock() override;
 
+    // Takes the lock; a later start that finds it held knocks on this one's socket.
     Outcome acquire();
+
+    // Opens that socket. The app does so once its first frame is shown: a start that
+    // knocks before then ends without raising the window, which is about to appear anyway.
+    void listenForLaterStarts();
 
     // The local socket that a later start knocks on.
     static QString wakeSocketPath(const QString& folder);
@@ -34,8 +39,6 @@ Q_SIGNALS:
     void showRequested();
 
 private:
-    void listenForLaterStarts();
-
     QString m_folder;
     // The kernel lets go of the lock when the process ends, however it ends.
     int m_lockFile = -1;

@@ -17,8 +17,9 @@
 #include <QTimer>
 
 namespace {
-QCoro::Task<> startUp(QQmlApplicationEngine& engine) {
-    const bool started = co_await quolva::startApp(engine);
+QCoro::Task<> startUp(QQmlApplicationEngine& engine, quolva::InstanceLock& instance) {
+    std::function<void()> listenForLaterStarts = [&instance] { instance.listenForLaterStarts(); };
+    const bool started = co_await quolva::startApp(engine, std::move(listenForLaterStarts));
     if (!started)
         QCoreApplication::exit(1);
 }
@@ -28,6 +29,8 @@ int main(int argc, char* argv[]) {
     quolva::prepareSchemes();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Quolva"));
+    // startApp waits for them; the other faces follow the first frame (AppFrame).
+    const quolva::StartFontsLoading startFonts;
     const QString problem = quolva::checkDeploymentShape(quolva::deployment());
     if (!problem.isEmpty()) {
         qCritical("quolva: %s", qPrintable(problem));
@@ -43,8 +46,6 @@ int main(int argc, char* argv[]) {
     // Not QQuickStyle: its library (and the templates library under it) would be
     // loaded at every start, though the views name the Basic style themselves.
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    // The other faces follow the first frame (AppFrame).
-    quolva::loadStartFonts();
     QQmlApplicationEngine engine;
 #ifdef QUOLVA_TEST_INSPECTOR
     quolva::startTestInspector(engine);
@@ -52,6 +53,6 @@ int main(int argc, char* argv[]) {
     QObject::connect(&instance, &quolva::InstanceLock::showRequested, &engine,
                      [&engine] { quolva::bringRootWindowForward(engine); });
     // The event loop runs before the store opens.
-    QTimer::singleShot(0, [&engine] { startUp(engine); });
+    QTimer::singleShot(0, [&engine, &instance] { startUp(engine, instance); });
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 
+#include <future>
 #include <utility>
 
 namespace quolva {
@@ -71,13 +72,28 @@ void mapAppFamilies() {
     }
 }
 
+std::future<int>& startFacesOnAWorker() {
+    static std::future<int> loading;
+    return loading;
+}
+
 } // namespace
+
+StartFontsLoading::StartFontsLoading() {
+    startFacesOnAWorker() = std::async(std::launch::async, [] { return registerFaces(Faces::start); });
+}
+
+StartFontsLoading::~StartFontsLoading() {
+    if (startFacesOnAWorker().valid())
+        startFacesOnAWorker().wait();
+}
 
 int loadStartFonts() {
     static bool done = false;
     if (std::exchange(done, true))
         return 0;
-    const int loaded = registerFaces(Faces::start);
+    std::future<int>& onAWorker = startFacesOnAWorker();
+    const int loaded = onAWorker.valid() ? onAWorker.get() : registerFaces(Faces::start);
     mapAppFamilies();
     return loaded;
 }

@@ -22,6 +22,19 @@ int loadAppFonts();
 int loadStartFonts();
 int loadRemainingAppFonts();
 
+// For the app's start, made right after the application object: registers the start
+// faces on a worker thread (the font database is thread-safe), so that reading the
+// system's font configuration, most of the cost, overlaps the rest of the start.
+// loadStartFonts then waits for it; so does the end of this object's life, which
+// comes before the application object's.
+class StartFontsLoading {
+public:
+    StartFontsLoading();
+    ~StartFontsLoading();
+    StartFontsLoading(const StartFontsLoading&) = delete;
+    StartFontsLoading& operator=(const StartFontsLoading&) = delete;
+};
+
 // Prepares an engine for the app's QML modules (their qmldir files live in the
 // resources under qrc:/<URI as path>/).
 void prepareQmlEngine(QQmlEngine& engine);

@@ -232,9 +232,12 @@ void TestAppFrame::damagedStoreStartsAfreshAndSaysSoOnce() {
 }
 
 void TestAppFrame::overlaysComeAfterTheFirstFrame() {
-    const auto startWithoutEvents = [this] {
+    // What else waits for the first frame (main: listening for later starts).
+    int afterFirstFrameRuns = 0;
+    const auto startWithoutEvents = [this, &afterFirstFrameRuns] {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(QCoro::waitFor(startApp(*m_engine)));
+        std::function<void()> afterFirstFrame = [&afterFirstFrameRuns] { ++afterFirstFrameRuns; };
+        QVERIFY(QCoro::waitFor(startApp(*m_engine, std::move(afterFirstFrame))));
     };
     const auto layerItem = [this](const char* name) {
         auto* window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().first());
@@ -247,7 +250,9 @@ void TestAppFrame::overlaysComeAfterTheFirstFrame() {
     QVERIFY(!window->property("firstFrameShown").toBool()); // nothing drawn yet
     QVERIFY(!layerItem("app-modal-layer"));
     QVERIFY(!layerItem("app-toast-layer"));
+    QCOMPARE(afterFirstFrameRuns, 0);
     QTRY_VERIFY(window->property("firstFrameShown").toBool());
+    QCOMPARE(afterFirstFrameRuns, 1);
     QVERIFY(layerItem("app-modal-layer"));
     QVERIFY(layerItem("app-toast-layer"));
 

@@ -57,6 +57,7 @@ private Q_SLOTS:
 
         auto first = std::make_unique<InstanceLock>(folder);
         QCOMPARE(first->acquire(), Outcome::held);
+        first->listenForLaterStarts();
         QSignalSpy shown(first.get(), &InstanceLock::showRequested);
         for (int start = 1; start <= 2; ++start) {
             InstanceLock later(folder);
@@ -86,6 +87,7 @@ private Q_SLOTS:
 
         InstanceLock next(folder);
         QCOMPARE(next.acquire(), Outcome::held);
+        next.listenForLaterStarts();
         // Its socket, left behind too, is this run's now.
         QSignalSpy shown(&next, &InstanceLock::showRequested);
         QCOMPARE(InstanceLock(folder).acquire(), Outcome::heldElsewhere);

@@ -38,6 +38,8 @@ private Q_SLOTS:
                                   .size());
         QVERIFY(files > 2);
 
+        // Registered on a worker thread, as the app's start does.
+        const StartFontsLoading startFonts;
         QCOMPARE(loadStartFonts(), 2);
         QCOMPARE(styleAt(400), QStringLiteral("Be Vietnam Pro Regular"));
         QCOMPARE(styleAt(500), QStringLiteral("Be Vietnam Pro Medium"));
