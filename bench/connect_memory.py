@@ -102,30 +102,35 @@ def pin_server(road, config, index):
     road.quit(proc, ui)
 
 
-def connect_run(road, config, idle_s, after_s):
-    """The memory before the press, its samples after it, and the split at both ends."""
+def connect_run(road, config, args, first_session=False):
+    """The memory before the press, its samples after it, and the split at both ends.
+
+    With first_session the store is empty: the same process goes through the first
+    start and the sign-in to the dashboard before it connects."""
     proc, ui = road.launch(config)
     try:
-        ui.wait("@top", "objectName", "dashboard-screen", timeout=30000, settled=True)
+        if first_session:
+            road.sign_in_through(ui, None if args.server is None else {"DATA_INDEX": args.server})
+        else:
+            ui.wait("@top", "objectName", "dashboard-screen", timeout=30000, settled=True)
         road.settle(ui)
-        time.sleep(idle_s)
+        time.sleep(args.idle)
         before = split(proc.pid)
         ui("click", name="dashboard-switch")
         pressed = time.monotonic()
         samples = []
-        connected_at = None
-        while time.monotonic() - pressed < after_s:
+        requested = not args.requests
+        while time.monotonic() - pressed < args.after:
             samples.append((time.monotonic() - pressed, rss_mib(proc.pid)))
-            if connected_at is None and len(samples) % 10 == 0:
-                headline = ui("get", name="dashboard-headline", prop="text")["value"]
-                if headline == "Connected":
-                    connected_at = samples[-1][0]
+            if not requested and ui("get", name="dashboard-headline", prop="text")["value"] == "Connected":
+                road.requests_through_proxy(ui, args.requests)
+                requested = True
             time.sleep(0.02)
         after = split(proc.pid)
-        if connected_at is None:
-            ui.wait("dashboard-headline", "text", "Connected", timeout=1000)
-        server = " ".join(str(ui("get", name="dashboard-screen", prop=f"dashboard.{prop}")["value"])
-                          for prop in ("serverTitle", "effectiveLoadBalanced", "publicIp"))
+        ui.wait("dashboard-headline", "text", "Connected", timeout=1000)
+        if not requested:
+            raise RuntimeError("not connected in time for the requests")
+        server = ui("get", name="dashboard-screen", prop="dashboard.serverTitle")["value"]
         ui("click", name="dashboard-switch")
         ui.wait("dashboard-headline", "text", "Disconnected", timeout=20000)
         road.quit(proc, ui)
@@ -174,29 +179,33 @@ def summary(label, runs):
 
 
 class Session:
-    """One build's Xvfb, demo service and signed-in store (with its caches under the same home)."""
+    """One build's Xvfb, demo service and preference store (with its caches under the same home)."""
 
-    def __init__(self, build, server):
+    def __init__(self, build, args):
         self.road = Road(build)
+        self.args = args
         try:
-            self.config = self.road.sign_in()
-            if server is not None:
-                pin_server(self.road, self.config, server)
+            if args.first_session:
+                self.config = os.path.join(self.road.work, "first-start")
+            else:
+                self.config = self.road.sign_in()
+                if args.server is not None:
+                    pin_server(self.road, self.config, args.server)
         except BaseException:
             self.road.stop()
             raise
 
-    def run(self, args):
-        return connect_run(self.road, self.config, args.idle, args.after)
+    def run(self):
+        return connect_run(self.road, self.config, self.args, self.args.first_session)
 
     def stop(self):
         self.road.stop()
 
 
 def fresh_run(build, args):
-    session = Session(build, args.server)
+    session = Session(build, args)
     try:
-        return session.run(args)
+        return session.run()
     finally:
         session.stop()
 
@@ -207,21 +216,26 @@ def main():
     parser.add_argument("--runs", type=int, default=8)
     parser.add_argument("--idle", type=float, default=5.0, help="seconds on the idle dashboard before the press")
     parser.add_argument("--after", type=float, default=8.0, help="seconds of samples after the press")
+    parser.add_argument("--requests", type=int, default=0, help="requests through the local HTTP port once connected")
     parser.add_argument("--server", type=int, help="connect through this server of the list (from 0), "
                         "not a random one as the signed-in store's \"Auto Server\" draws")
-    parser.add_argument("--fresh", action="store_true",
-                        help="every run in a new home, signed in anew: the first connect, with cold caches")
+    homes = parser.add_mutually_exclusive_group()
+    homes.add_argument("--fresh", action="store_true",
+                       help="every run in a new home, signed in anew by a process of its own")
+    homes.add_argument("--first-session", action="store_true",
+                       help="every run in a new home, whose one process signs in and then connects")
     args = parser.parse_args()
 
     sessions = []
     runs = [[] for _ in args.build]
+    fresh = args.fresh or args.first_session
     try:
-        if not args.fresh:
+        if not fresh:
             for build in args.build:
-                sessions.append(Session(build, args.server))
+                sessions.append(Session(build, args))
         for number in range(args.runs):
             for index, build in enumerate(args.build):
-                run = fresh_run(build, args) if args.fresh else sessions[index].run(args)
+                run = fresh_run(build, args) if fresh else sessions[index].run()
                 runs[index].append(run)
                 print(f"run {number + 1}, {build}: {run['after']['total'] - run['before']['total']:+.1f} MiB",
                       flush=True)
@@ -229,9 +243,10 @@ def main():
         for session in sessions:
             session.stop()
     through = "a random server" if args.server is None else f"server {args.server}"
-    home = "each in a new home" if args.fresh else "one home per build"
+    home = ("signed in and connected by one process in a new home" if args.first_session else
+            "each in a new home" if args.fresh else "one home per build")
     print(f"Xvfb, demo service, {args.idle:g} s idle, {args.after:g} s sampled after the press, "
-          f"through {through}, no traffic, {home}")
+          f"through {through}, {args.requests} requests, {home}")
     medians = [summary(build, build_runs) for build, build_runs in zip(args.build, runs)]
     for index in range(1, len(medians)):
         print(f"{args.build[index]} minus {args.build[0]}, medians of the growth (MiB): " +

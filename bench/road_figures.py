@@ -83,6 +83,8 @@ class Inspector:
 
 class Road:
     def __init__(self, build):
+        for name in ("no_proxy", "NO_PROXY"):  # the requests must take the local HTTP port
+            os.environ.pop(name, None)
         self.build = os.path.realpath(build)
         self.bin = os.path.join(self.build, "bin")
         self.work = tempfile.mkdtemp(prefix="quolva-road-")
@@ -167,6 +169,14 @@ class Road:
         """A signed-in preference store, made through the first-run screens and the sign-in."""
         config = os.path.join(self.work, "signed-in")
         proc, ui = self.launch(config)
+        self.sign_in_through(ui)
+        self.settle(ui)
+        self.quit(proc, ui)
+        return config
+
+    @staticmethod
+    def sign_in_through(ui, int_prefs=None):
+        """From the language screen of a first start to the dashboard; int_prefs are stored on the way."""
         ui.wait("@top", "objectName", "language-screen", settled=True)
         ui("click", name="language-tile-en")
         ui("click", name="language-continue")
@@ -176,11 +186,10 @@ class Road:
         ui("type", name="login-email-input", text=EMAIL)
         ui("type", name="login-password-input", text=PASSWORD)
         ui("set-pref", key="CONNECTION_TYPE", text="proxy")
+        for key, value in (int_prefs or {}).items():
+            ui("set-pref", key=key, int=value)
         ui("click", name="login-submit")
         ui.wait("@nav", "currentPath", "/dashboard", timeout=40000, settled=True)
-        self.settle(ui)
-        self.quit(proc, ui)
-        return config
 
     @staticmethod
     def settle(ui):
@@ -198,6 +207,15 @@ class Road:
                 return
         raise RuntimeError("a modal page without a Close button stands over the dashboard")
 
+    def requests_through_proxy(self, ui, count):
+        """count requests to the local web server through the connected app's HTTP port."""
+        port = ui("engine")["httpPort"]
+        proxy = urllib.request.ProxyHandler({"http": f"http://127.0.0.1:{port}"})
+        opener = urllib.request.build_opener(proxy)
+        for _ in range(count):
+            with opener.open(f"http://127.0.0.1:{self.web.server_port}/", timeout=10) as reply:
+                reply.read()
+
     def dashboard_run(self, config, idle_s):
         start = time.monotonic()
         proc, ui = self.launch(config)
@@ -211,12 +229,7 @@ class Road:
             shown = ui.wait("dashboard-headline", "text", "Connected", timeout=30000, frame=True)
             to_state = shown["at"] - pressed
             to_frame = shown.get("frameAt", shown["at"]) - pressed
-            port = ui("engine")["httpPort"]
-            proxy = urllib.request.ProxyHandler({"http": f"http://127.0.0.1:{port}"})
-            opener = urllib.request.build_opener(proxy)
-            for _ in range(20):
-                with opener.open(f"http://127.0.0.1:{self.web.server_port}/", timeout=10) as reply:
-                    reply.read()
+            self.requests_through_proxy(ui, 20)
             time.sleep(idle_s)
             connected = rss_mib(proc.pid)
             ui("click", name="dashboard-switch")
@@ -253,8 +266,6 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--idle", type=float, default=5.0, help="seconds before each memory reading")
     args = parser.parse_args()
-    for name in ("no_proxy", "NO_PROXY"):  # the requests must take the local HTTP port
-        os.environ.pop(name, None)
 
     road = Road(args.build)
     try:
