@@ -4,7 +4,8 @@
 For each build (the same Xvfb window and demo service set-up as road_figures.py),
 signs in once, then runs the same dashboard several times: waits on the idle
 dashboard, presses the switch, and samples the resident memory (VmRSS) every
-20 ms until some seconds after the press, with no traffic through the tunnel.
+20 ms until some seconds after the press (with --requests N, N requests through
+the local HTTP port once connected; none by default).
 Before the press and at the end it splits the resident memory by kind of mapping:
 
 - heap: the main malloc arena ([heap]);
@@ -25,13 +26,17 @@ Two things move the growth from one run to the next. The signed-in store has
 "Auto Server" chosen, which draws one of the demo servers at each connect: through
 the trojan server (TLS) the core holds about 3 MiB more Go heap and 0.7 MiB more of
 its library. --server N connects through one server of the list every time. And
-the first process to draw a shader program that the home's Qt shader cache does not
-hold yet keeps several MiB more in its render thread's malloc arena (Mesa's software
-GL, under Xvfb); later processes load the program from the cache. With --fresh every
-run gets a new home and signs in anew, so that each run is such a first connect.
+under Xvfb (Mesa's software GL) the first shader program that a process has to
+compile, because the home's Qt shader cache lacks it, costs that process about
+7 MiB in its render thread's malloc arena until it ends; a process whose programs
+all come from the cache pays none of it. So the first connect after a sign-in by a
+process of its own pays it for a program first drawn at connect, later ones do not.
+With --fresh every run gets a new home and a sign-in of its own (each run is such a
+first connect); with --first-session one process of a new home goes through the
+first start and the sign-in and then connects, as a user's first session does.
 
     python3 bench/connect_memory.py --build ../base/build --build build [--runs 8] [--after 8]
-        [--server 0] [--fresh]
+        [--server 0] [--requests 20] [--fresh | --first-session]
 """
 import argparse
 import os
