@@ -98,13 +98,9 @@ def split(pid):
     return sizes
 
 
-def pin_server(road, config, index):
-    """Stores the chosen server of the list, in place of a random draw at each connect."""
-    proc, ui = road.launch(config)
-    ui.wait("@top", "objectName", "dashboard-screen", timeout=30000, settled=True)
-    road.settle(ui)
-    ui("set-pref", key="DATA_INDEX", int=index)
-    road.quit(proc, ui)
+def server_prefs(args):
+    """The stored choice of a server of the list, in place of a random draw at each connect."""
+    return None if args.server is None else {"DATA_INDEX": args.server}
 
 
 def connect_run(road, config, args, first_session=False):
@@ -115,7 +111,7 @@ def connect_run(road, config, args, first_session=False):
     proc, ui = road.launch(config)
     try:
         if first_session:
-            road.sign_in_through(ui, None if args.server is None else {"DATA_INDEX": args.server})
+            road.sign_in_through(ui, server_prefs(args))
         else:
             ui.wait("@top", "objectName", "dashboard-screen", timeout=30000, settled=True)
         road.settle(ui)
@@ -193,9 +189,7 @@ class Session:
             if args.first_session:
                 self.config = os.path.join(self.road.work, "first-start")
             else:
-                self.config = self.road.sign_in()
-                if args.server is not None:
-                    pin_server(self.road, self.config, args.server)
+                self.config = self.road.sign_in(server_prefs(args))
         except BaseException:
             self.road.stop()
             raise

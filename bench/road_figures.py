@@ -10,9 +10,10 @@
 - the time from the switch press to "Connected": to the state change and to the
   first frame that shows it.
 
-Starts Xvfb and the demo service itself, signs in once through the UI, then runs
-the rest several times and prints medians (with the spread). Needs a build with
-the tests (for quolva-inspectable):
+Starts Xvfb and the demo service itself, signs in once through the UI (choosing the
+first server of the list), runs the dashboard once unmeasured, then runs the rest
+several times and prints medians (with the spread). Needs a build with the tests
+(for quolva-inspectable):
 
     python3 bench/road_figures.py [--build build] [--runs 7] [--idle 5]
 """
@@ -165,11 +166,11 @@ class Road:
         inspector.close()
         proc.wait(20)
 
-    def sign_in(self):
+    def sign_in(self, int_prefs=None):
         """A signed-in preference store, made through the first-run screens and the sign-in."""
         config = os.path.join(self.work, "signed-in")
         proc, ui = self.launch(config)
-        self.sign_in_through(ui)
+        self.sign_in_through(ui, int_prefs)
         self.settle(ui)
         self.quit(proc, ui)
         return config
@@ -271,7 +272,12 @@ def main():
     try:
         road.cold_start()  # warms the page cache: later runs are cold for the app only
         cold = [road.cold_start() for _ in range(args.runs)]
-        config = road.sign_in()
+        # Through the first server of the list: "Auto Server" would draw one at each
+        # connect, and the core holds more memory through some than through others.
+        config = road.sign_in({"DATA_INDEX": 0})
+        # Fills the Qt shader cache for the connected dashboard, as earlier sessions
+        # have: a process that must compile a program holds the compiler's memory.
+        road.dashboard_run(config, args.idle)
         runs = [road.dashboard_run(config, args.idle) for _ in range(args.runs)]
     finally:
         road.stop()
