@@ -200,9 +200,9 @@ void Navigator::pageDestroyed(int token) {
 
 int Navigator::applyModal(const QUrl& page, const QVariantMap& properties, ModalKind kind) {
     if (!m_modalLayer)
-        Q_EMIT modalLayerNeeded();
+        Q_EMIT modalLayerNeeded(); // the root view attaches its layer before the emit returns
     if (!m_modalLayer)
-        return 0;
+        return 0; // no root view to ask (a view of a test)
     QVariant created;
     const bool invoked = QMetaObject::invokeMethod(m_modalLayer, "openModal", Q_RETURN_ARG(QVariant, created),
                                                    Q_ARG(QVariant, page.toString()),

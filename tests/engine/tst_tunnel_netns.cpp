@@ -102,12 +102,14 @@ class TunnelNetnsTest : public QObject {
     static constexpr auto kIptablesRedirect =
         "-A OUTPUT -o quolva0 -p tcp -j DNAT --to-destination 198.18.0.2:7301";
     static constexpr auto kNftRedirect = "oifname \"quolva0\" meta l4proto tcp dnat to 198.18.0.2:7301";
-    // Removes the helper's output-hook translation, so that TCP takes the TUN device.
-    bool removeRedirect() {
-        return inClient({"iptables", "-t", "nat", "-D", "OUTPUT", "-o", "quolva0", "-p", "tcp", "-j", "DNAT",
-                         "--to-destination", "198.18.0.2:7301"})
-                   .code == 0;
+    // The helper's output-hook translation in iptables, added ("-A") or removed ("-D").
+    bool changeIptablesRedirect(const QString& action) {
+        QStringList rule = QString::fromLatin1(kIptablesRedirect).split(u' ');
+        rule.first() = action;
+        return inClient(QStringList{"iptables", "-t", "nat"} + rule).code == 0;
     }
+    // Removes the helper's output-hook translation, so that TCP takes the TUN device.
+    bool removeRedirect() { return changeIptablesRedirect(QStringLiteral("-D")); }
     // Bytes the kernel has taken from the forwarder through the TUN device.
     qint64 deviceBytesIn() {
         return inClient({"cat", "/sys/class/net/quolva0/statistics/rx_bytes"}).out.toLongLong();
@@ -490,8 +492,7 @@ private Q_SLOTS:
         // What a helper that was stopped before its watcher ran leaves: the translation once more,
         // with another port.
         if (iptables)
-            inClient({"iptables", "-t", "nat", "-A", "OUTPUT", "-o", "quolva0", "-p", "tcp", "-j", "DNAT",
-                      "--to-destination", "198.18.0.2:7301"});
+            changeIptablesRedirect(QStringLiteral("-A"));
         if (nft)
             inClient({"nft",
                       "add table ip quolva; add chain ip quolva output { type nat hook output priority "

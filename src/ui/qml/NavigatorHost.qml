@@ -3,11 +3,12 @@ import Quolva.Ui
 
 // The root view's page stack. Navigator calls applyOp and popTop and reads
 // `depth` and `busy`. Every page (but one opened at once, like the first route's)
-// slides in from the right over 250 ms, and out to the right when popped; while a page moves, presses do not reach the pages (the
-// press whose handler started the move still gets its release). A page that a
-// push covers is hidden once the new page is in place; a replaced or popped page
-// is destroyed once it has moved (the pages under the top at once, when the whole
-// stack is replaced). Pages take the stack's size.
+// slides in from the right over 250 ms, and out to the right when popped; while a
+// page moves, presses do not reach the pages (the press whose handler started the
+// move still gets its release). A page that a push covers is hidden once the new
+// page is in place; a replaced or popped page is destroyed once it has moved (the
+// pages under the top at once, when the whole stack is replaced). Pages take the
+// stack's size.
 // The page on top holds the keyboard focus (its `firstFocus` item, when it names
 // one), unless a modal page over it has the focus.
 FocusScope {
